@@ -40,4 +40,17 @@ std::int32_t wrapRemainder(std::int32_t a, std::int32_t b) {
     return isWrappingDivision(a, b) ? 0 : a % b;
 }
 
+std::optional<std::string> toBase(std::int32_t /*number*/, std::int32_t /*base*/) {
+    return std::nullopt;
+}
+
+std::optional<std::int32_t> fromBase(const std::string& /*digits*/, std::int32_t /*base*/) {
+    return std::nullopt;
+}
+
+double bodyFatPercentage(char /*sex*/, std::int32_t /*age*/, double /*weightKg*/,
+                         double /*heightCm*/) {
+    return 0;
+}
+
 }  // namespace calculator
