@@ -4,6 +4,9 @@
 //
 // End of standard input when a command line is due ends the run as "x" does;
 // a stream that a command left failed is recovered before the next line.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -36,11 +39,23 @@ constexpr const char* kRightsNoticeStartUp = "Tutti i diritti sono riservati a Z
 constexpr const char* kRightsNoticeRedraw = "Tutti i diritti sono riservati a Zentrocalc\xA9";
 
 // The result of a shell command is never examined: the program must work the
-// same where the shell, the terminal or the web opener does nothing.
+// same where the shell, the terminal or the web opener does nothing. What they
+// say on the error channel (a missing `open`, `clear` without a terminal) is
+// kept off it too, since the program never writes there.
 void runShell(const std::string& command) {
     std::cout << std::flush;
+    const int savedErrors = dup(STDERR_FILENO);
+    const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (devNull >= 0) {
+        dup2(devNull, STDERR_FILENO);
+        close(devNull);
+    }
     int ignored = std::system(command.c_str());
     (void)ignored;
+    if (savedErrors >= 0) {
+        dup2(savedErrors, STDERR_FILENO);
+        close(savedErrors);
+    }
 }
 
 void openSitePage(const std::string& path) {
