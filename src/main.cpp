@@ -308,12 +308,54 @@ void solveLinearSystem() {
 
 // --- Chemistry -------------------------------------------------------------------
 
+// Molar mass of a formula typed as one word. The rest of its line stays in
+// the input after the one-character discard, as with every word command.
 void computeMolarMass() {
-    printInvalidCommand(1);
+    std::cout << "Inserisci la formula chimica: ";
+    lineEnd(2);
+    printPath();
+    std::string formula;
+    if (!controlgeneral::readWord(formula)) {
+        return;
+    }
+    // -1 is the failure value, and the function has already said why.
+    const double mass = chemestyR::calculateMolarMass(formula);
+    if (mass != -1) {
+        lineEnd();
+        std::cout << "La massa molare di " << formula << " e' " << mass;
+        lineEnd();
+    }
+    controlgeneral::discardOne();
 }
 
+void printBondClass(const std::string& bondClass) {
+    lineEnd();
+    if (bondClass == "0") {
+        std::cout << "Errore: uno o piu' elementi non trovati ";
+    } else if (bondClass == "error") {
+        std::cout << "Elemento non trovato";
+    } else {
+        std::cout << "Il covalente: " << bondClass;
+    }
+    lineEnd();
+}
+
+// Both symbols are whole lines taken as typed, so nothing is left unread.
 void classifyCovalentBond() {
-    printInvalidCommand(1);
+    std::cout << "Inserisci l'elemento chimico (la sigla che trovi sulla tavola periodica): ";
+    lineEnd(2);
+    printPath();
+    std::string first;
+    if (!controlgeneral::readLine(first)) {
+        return;
+    }
+    lineEnd();
+    printPath();
+    std::string second;
+    if (!controlgeneral::readLine(second)) {
+        return;
+    }
+    printBondClass(chemestyR::convalenti(first, second));
 }
 
 // --- File cipher -------------------------------------------------------------------
