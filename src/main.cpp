@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -288,8 +289,96 @@ void estimateBodyFat() {
 
 // --- Expressions -------------------------------------------------------------
 
+// Floating-point results in the stream's default format. A not-a-number
+// prints as "nan" whatever its sign bit (0/0 sets it on common hardware), and
+// a negative zero as 0: neither sign means anything to the user.
+void printExpressionValue(double value) {
+    if (std::isnan(value)) {
+        std::cout << "nan";
+    } else if (value == 0) {
+        std::cout << 0;
+    } else {
+        std::cout << value;
+    }
+}
+
+// One whole expression, taken as one word: the rest of the line stays unread
+// for the command loop, as a word read leaves it.
+void evaluateComplexExpression() {
+    std::cout << "Inserisci l'espressione: ";
+    std::string text;
+    if (!controlgeneral::readWord(text)) {
+        // Input ended before any word: there is nothing to evaluate.
+        controlgeneral::printInputError();
+        return;
+    }
+    std::cout << "Risultato: ";
+    const std::optional<double> value = expression::parseExpression(text);
+    if (value) {
+        printExpressionValue(*value);
+    } else {
+        std::cout << "Errore: espressione non valida";
+    }
+    lineEnd();
+    controlgeneral::discardOne();
+}
+
+// a op b in signed 32-bit arithmetic with wrap-around; an operator other
+// than + - * / gives 0. Nothing when b is a zero divisor.
+std::optional<std::int32_t> computeSimpleOperation(std::int32_t a, char op, std::int32_t b) {
+    switch (op) {
+        case '+': return calculator::wrapAdd(a, b);
+        case '-': return calculator::wrapSubtract(a, b);
+        case '*': return calculator::wrapMultiply(a, b);
+        case '/':
+            if (b == 0) {
+                return std::nullopt;
+            }
+            return calculator::wrapDivide(a, b);
+        default: return 0;
+    }
+}
+
+// One integer operation, number operator number. Any of the three that
+// cannot be read (a letter, an out-of-range number, the end of input) ends
+// the command with the input error: no result is shown from values that were
+// never read.
+void evaluateSimpleExpression() {
+    std::cout << "Inserisci l'espressione': ";
+    std::int32_t a = 0;
+    std::int32_t b = 0;
+    char op = 0;
+    if (!controlgeneral::readNumber(a) || !controlgeneral::readChar(op) ||
+        !controlgeneral::readNumber(b)) {
+        controlgeneral::printInputError();
+        controlgeneral::recoverInput();
+        return;
+    }
+    std::cout << "Risultato: ";
+    const std::optional<std::int32_t> result = computeSimpleOperation(a, op, b);
+    if (result) {
+        std::cout << *result;
+    } else {
+        std::cout << "Errore: divisione per zero";
+    }
+    lineEnd();
+    controlgeneral::discardOne();
+}
+
 void evaluateExpression() {
-    printInvalidCommand(1);
+    std::cout << "Voi fare una espressione semplice(a+b)(1) o complessa(2)?";
+    lineEnd();
+    printPath();
+    int mode = 0;
+    if (!controlgeneral::readCheckedNumber(mode)) {
+        controlgeneral::printInputError();
+        return;
+    }
+    if (mode >= 2) {
+        evaluateComplexExpression();
+    } else {
+        evaluateSimpleExpression();
+    }
 }
 
 // --- Equations -----------------------------------------------------------------
