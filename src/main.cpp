@@ -290,13 +290,11 @@ void estimateBodyFat() {
 // --- Expressions -------------------------------------------------------------
 
 // Floating-point results in the stream's default format. A not-a-number
-// prints as "nan" whatever its sign bit (0/0 sets it on common hardware), and
-// a negative zero as 0: neither sign means anything to the user.
+// prints as "nan" whatever its sign bit, which 0/0 sets on common hardware
+// and which means nothing to the user.
 void printExpressionValue(double value) {
     if (std::isnan(value)) {
         std::cout << "nan";
-    } else if (value == 0) {
-        std::cout << 0;
     } else {
         std::cout << value;
     }
