@@ -382,15 +382,48 @@ void evaluateExpression() {
 // --- Equations -----------------------------------------------------------------
 
 void solveLinearEquation() {
-    printInvalidCommand(1);
+    std::cout << "Inserisci l'equazione di primo grado in forma generica (ax+by=c): ";
+    std::string line;
+    if (!controlgeneral::readLine(line)) {
+        return;
+    }
+    std::cout << equation::linearEquationAnswer(line);
+    lineEnd();
 }
 
+// A coefficient that cannot be read ends the command at once: its line is
+// dropped and nothing is solved.
 void solveQuadraticEquation() {
-    printInvalidCommand(1);
+    std::cout << "Inserisci i coefficienti dell'equazione di secondo grado (ax^2 + bx + c = 0): ";
+    lineEnd();
+    double coefficients[3] = {0, 0, 0};
+    for (double& coefficient : coefficients) {
+        printPath();
+        if (!controlgeneral::readNumber(coefficient)) {
+            controlgeneral::printInputError();
+            controlgeneral::recoverInput();
+            return;
+        }
+    }
+    equation::solveQuadratic(coefficients[0], coefficients[1], coefficients[2]);
+    controlgeneral::discardOne();
 }
 
+// The equations are words: one typed with blanks splits, and what is left
+// of its line comes to the command loop.
 void solveLinearSystem() {
-    printInvalidCommand(1);
+    std::cout << "Inserisci le due equazioni separate da un invio:";
+    lineEnd();
+    std::string first;
+    std::string second;
+    if (!controlgeneral::readWord(first) || !controlgeneral::readWord(second)) {
+        return;
+    }
+    for (const std::string& line : equation::linearSystemAnswer(first, second)) {
+        std::cout << line;
+        lineEnd();
+    }
+    controlgeneral::discardOne();
 }
 
 // --- Chemistry -------------------------------------------------------------------
