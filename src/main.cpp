@@ -439,8 +439,10 @@ void showTangent() {
     showTrigonometric(calculator::tangentOfDegrees);
 }
 
-// The number of option 1 in decimal, or nothing once the dialogue has
-// reported that it could not be read.
+// The two conversions return the text to print after "Il risultato: ", or
+// nothing once they have reported an error themselves. A number or a base that
+// was read but cannot be converted still leaves the line end after the base,
+// which is dropped as on success so that the next command is read whole.
 std::optional<std::string> convertFromDecimal() {
     std::cout << "Inserisci il numero da convertire: ";
     std::int32_t number = 0;
