@@ -1,6 +1,8 @@
 // Calculator computations.
 #include "calculator.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace calculator {
@@ -40,17 +42,106 @@ std::int32_t wrapRemainder(std::int32_t a, std::int32_t b) {
     return isWrappingDivision(a, b) ? 0 : a % b;
 }
 
-std::optional<std::string> toBase(std::int32_t /*number*/, std::int32_t /*base*/) {
-    return std::nullopt;
+std::int32_t wrapPower(std::int32_t base, std::int32_t exponent) {
+    // Squaring gives the same residue modulo 2^32 as the repeated product,
+    // without two thousand million multiplications for a large exponent.
+    std::uint32_t result = 1;
+    std::uint32_t factor = static_cast<std::uint32_t>(base);
+    for (std::int32_t left = std::max<std::int32_t>(exponent, 0); left > 0; left /= 2) {
+        if (left % 2 == 1) {
+            result *= factor;
+        }
+        factor *= factor;
+    }
+    return toSigned(result);
 }
 
-std::optional<std::int32_t> fromBase(const std::string& /*digits*/, std::int32_t /*base*/) {
-    return std::nullopt;
+double reciprocalPower(std::int32_t base, std::int32_t exponent) {
+    const double magnitude = std::fabs(static_cast<double>(exponent));
+    return 1.0 / std::pow(static_cast<double>(base), magnitude);
 }
 
-double bodyFatPercentage(char /*sex*/, std::int32_t /*age*/, double /*weightKg*/,
-                         double /*heightCm*/) {
-    return 0;
+float nthRoot(std::int32_t number, std::int32_t index) {
+    return static_cast<float>(std::pow(static_cast<double>(number), 1.0 / index));
+}
+
+namespace {
+
+constexpr float kRadiansPerDegree = static_cast<float>(3.14159265358979323846 / 180.0);
+
+}  // namespace
+
+float sineOfDegrees(float degrees) {
+    return std::sin(degrees * kRadiansPerDegree);
+}
+
+float cosineOfDegrees(float degrees) {
+    return std::cos(degrees * kRadiansPerDegree);
+}
+
+float tangentOfDegrees(float degrees) {
+    return std::tan(degrees * kRadiansPerDegree);
+}
+
+std::optional<std::string> toBase(std::int32_t number, std::int32_t base) {
+    if (base < 2 || base > 10) {
+        return std::nullopt;
+    }
+    if (number == 0) {
+        return std::string("0");
+    }
+    // The magnitude in unsigned arithmetic, so that -2^31 has one too.
+    std::uint32_t magnitude =
+        number < 0 ? 0u - static_cast<std::uint32_t>(number) : static_cast<std::uint32_t>(number);
+    const std::uint32_t radix = static_cast<std::uint32_t>(base);
+    std::string digits;
+    while (magnitude > 0) {
+        digits += static_cast<char>('0' + magnitude % radix);
+        magnitude /= radix;
+    }
+    if (number < 0) {
+        digits += '-';
+    }
+    std::reverse(digits.begin(), digits.end());
+    return digits;
+}
+
+std::optional<std::int32_t> fromBase(const std::string& digits, std::int32_t base) {
+    if (digits.empty() || base < 2) {
+        return std::nullopt;
+    }
+    // Both factors stay below 2^31, so the product cannot overflow 64 bits.
+    std::int64_t value = 0;
+    for (const char ch : digits) {
+        if (ch < '0' || ch > '9' || ch - '0' >= base) {
+            return std::nullopt;
+        }
+        value = value * base + (ch - '0');
+        if (value > std::numeric_limits<std::int32_t>::max()) {
+            return std::nullopt;
+        }
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+double bodyFatPercentage(char sex, std::int32_t age, double weightKg, double heightCm) {
+    const double heightM = heightCm / 100.0;
+    const double bmi = weightKg / (heightM * heightM);
+    const double offset = (sex == 'M' || sex == 'm') ? 16.2 : 5.4;
+    return age * 0.23 + bmi * 1.2 - offset;
+}
+
+std::optional<std::pair<double, double>> bodyMassesKg(char sex, std::int32_t age, double weightKg,
+                                                      double heightCm) {
+    if (!(weightKg > 0) || !(heightCm > 0)) {
+        return std::nullopt;
+    }
+    const double fat = weightKg * bodyFatPercentage(sex, age, weightKg, heightCm) / 100.0;
+    const double lean = weightKg - fat;
+    if (!std::isfinite(fat) || !std::isfinite(lean)) {
+        return std::nullopt;
+    }
+    return std::make_pair(fat, lean);
 }
 
 }  // namespace calculator

@@ -1,11 +1,13 @@
 // The computations of the calculator commands: signed 32-bit arithmetic that
-// wraps around on overflow (computed without undefined behaviour), base
-// conversion and the body-fat estimate.
+// wraps around on overflow (computed without undefined behaviour), powers and
+// roots, trigonometry on angles in degrees, base conversion and the body-fat
+// estimate. Nothing here reads or prints; the command handlers do.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace calculator {
 
@@ -18,6 +20,25 @@ std::int32_t wrapMultiply(std::int32_t a, std::int32_t b);
 // divided by -1 wraps to -2^31 with remainder 0. b must not be 0.
 std::int32_t wrapDivide(std::int32_t a, std::int32_t b);
 std::int32_t wrapRemainder(std::int32_t a, std::int32_t b);
+
+// base^exponent as the repeated 32-bit wrapping product, for exponent >= 0
+// (exponent 0 gives 1). A negative exponent gives 1.
+std::int32_t wrapPower(std::int32_t base, std::int32_t exponent);
+
+// 1 / base^|exponent| in double, for a negative exponent: inf for base 0.
+// A non-negative exponent is taken by its magnitude all the same.
+double reciprocalPower(std::int32_t base, std::int32_t exponent);
+
+// The index-th root of number, pow(number, 1 / index) in double narrowed to
+// float: nan for a negative number under an index other than 1 or -1, and
+// what pow gives for an infinite exponent when index is 0.
+float nthRoot(std::int32_t number, std::int32_t index);
+
+// Sine, cosine and tangent of an angle in degrees, in single precision.
+// Never fail: an infinite or nan angle gives nan.
+float sineOfDegrees(float degrees);
+float cosineOfDegrees(float degrees);
+float tangentOfDegrees(float degrees);
 
 // The digits of number written in base (2 to 10), most significant first:
 // "0" for 0, and "-" before the digits of a negative number's magnitude.
@@ -32,5 +53,11 @@ std::optional<std::int32_t> fromBase(const std::string& digits, std::int32_t bas
 // Body-fat percentage by the Deurenberg adult equation from the body mass
 // index; sex 'M' or 'm' is male, any other character female. height in cm.
 double bodyFatPercentage(char sex, std::int32_t age, double weightKg, double heightCm);
+
+// Fat mass (first) and lean mass (second) in kg, from the percentage above.
+// Returns nothing when the weight or the height is not a positive number, or
+// when either mass would not be a finite number.
+std::optional<std::pair<double, double>> bodyMassesKg(char sex, std::int32_t age, double weightKg,
+                                                      double heightCm);
 
 }  // namespace calculator

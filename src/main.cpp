@@ -239,52 +239,324 @@ void viewOrClearHistory() {
 
 // --- Arithmetic, trigonometry, bases, body composition ----------------------
 
+// A number read that the dialogue checks: on failure the input error is shown
+// and the dialogue stops.
+template <typename Number>
+bool readCheckedOrReport(Number& value) {
+    if (controlgeneral::readCheckedNumber(value)) {
+        return true;
+    }
+    controlgeneral::printInputError();
+    return false;
+}
+
+// A number read that leaves the rest of its line for the next value, so that
+// several values can be typed on one line. A value that cannot be read (not a
+// number, or the end of input) stops the dialogue with the input error rather
+// than letting it compute with values nobody typed.
+template <typename Number>
+bool readValueOrReport(Number& value) {
+    if (controlgeneral::readNumber(value)) {
+        return true;
+    }
+    controlgeneral::printInputError();
+    controlgeneral::recoverInput();
+    return false;
+}
+
+void printValuePrompt() {
+    std::cout << "Valore: ";
+}
+
+void printCountPrompt() {
+    std::cout << "Inserisci quanti valori vuoi utilizzare: ";
+}
+
 void addValues() {
-    printInvalidCommand(1);
+    printCountPrompt();
+    std::int32_t count = 0;
+    if (!readCheckedOrReport(count)) {
+        return;
+    }
+    std::int32_t sum = 0;
+    for (std::int32_t i = 1; i <= count; ++i) {
+        printValuePrompt();
+        std::int32_t value = 0;
+        if (!readValueOrReport(value)) {
+            return;
+        }
+        sum = calculator::wrapAdd(sum, value);
+    }
+    std::cout << "Risultato: " << sum;
+    if (count >= 1) {
+        controlgeneral::discardOne();
+    }
 }
 
 void subtractValues() {
-    printInvalidCommand(1);
+    printCountPrompt();
+    std::int32_t count = 0;
+    if (!readValueOrReport(count)) {
+        return;
+    }
+    // The first value is asked for whatever the count; it may follow the
+    // count on the same line.
+    printValuePrompt();
+    std::int32_t difference = 0;
+    if (!readCheckedOrReport(difference)) {
+        return;
+    }
+    for (std::int32_t i = 2; i <= count; ++i) {
+        printValuePrompt();
+        std::int32_t value = 0;
+        if (!readValueOrReport(value)) {
+            return;
+        }
+        difference = calculator::wrapSubtract(difference, value);
+    }
+    std::cout << "Risultato: " << difference;
+    if (count >= 2) {
+        controlgeneral::discardOne();
+    }
 }
 
 void multiplyValues() {
-    printInvalidCommand(1);
+    std::cout << "Inserisci i due valori per eseguire la moltiplicazione:";
+    lineEnd();
+    double a = 0;
+    double b = 0;
+    printValuePrompt();
+    if (!readCheckedOrReport(a)) {
+        return;
+    }
+    printValuePrompt();
+    if (!readCheckedOrReport(b)) {
+        return;
+    }
+    std::cout << "Risultato: " << a * b;
 }
 
 void divideValues() {
-    printInvalidCommand(1);
+    std::cout << "Inserisci i due valori per eseguire la divisone (NO valori decimali):";
+    lineEnd();
+    std::int32_t a = 0;
+    std::int32_t b = 0;
+    printValuePrompt();
+    if (!readCheckedOrReport(a)) {
+        return;
+    }
+    printValuePrompt();
+    if (!readCheckedOrReport(b)) {
+        return;
+    }
+    std::cout << "IL risultato lo vuoi normale(1) o con il resto(2)?";
+    lineEnd();
+    printPath();
+    std::int32_t mode = 0;
+    if (!readCheckedOrReport(mode)) {
+        return;
+    }
+    if (mode <= 1) {
+        // Floating division: a divisor of 0 gives an infinity, as it should.
+        std::cout << "Risultato: " << static_cast<double>(a) / b;
+        return;
+    }
+    if (b == 0) {
+        lineEnd();
+        std::cout << "Errore: divisione per zero";
+        lineEnd();
+        return;
+    }
+    std::cout << "Risultato: " << calculator::wrapDivide(a, b);
+    lineEnd();
+    std::cout << "Resto: " << calculator::wrapRemainder(a, b);
+    lineEnd();
 }
 
 void averageValues() {
-    printInvalidCommand(1);
+    printCountPrompt();
+    double count = 0;
+    if (!readCheckedOrReport(count)) {
+        return;
+    }
+    // A fractional count asks for its whole part of values but still
+    // divides by the count as typed.
+    double sum = 0.0;
+    bool anyValueRead = false;
+    for (double k = 1.0; k <= count; k += 1.0) {
+        printValuePrompt();
+        double value = 0;
+        if (!readValueOrReport(value)) {
+            return;
+        }
+        sum += value;
+        anyValueRead = true;
+    }
+    std::cout << "Risultato: " << sum / count;
+    if (anyValueRead) {
+        controlgeneral::discardOne();
+    }
 }
 
 void raiseToPower() {
-    printInvalidCommand(1);
+    std::cout << "Inserisci il numero: ";
+    std::int32_t base = 0;
+    if (!readCheckedOrReport(base)) {
+        return;
+    }
+    std::cout << "Inserisci l'esponente: ";
+    std::int32_t exponent = 0;
+    if (!readCheckedOrReport(exponent)) {
+        return;
+    }
+    std::cout << "Risultato: ";
+    if (exponent >= 0) {
+        std::cout << calculator::wrapPower(base, exponent);
+    } else {
+        std::cout << calculator::reciprocalPower(base, exponent);
+    }
 }
 
 void takeRoot() {
-    printInvalidCommand(1);
+    std::cout << "Inserisci il numero: ";
+    std::int32_t number = 0;
+    if (!readCheckedOrReport(number)) {
+        return;
+    }
+    std::cout << "Inserisci l'esponente per la radice: ";
+    std::int32_t index = 0;
+    if (!readCheckedOrReport(index)) {
+        return;
+    }
+    const float root = calculator::nthRoot(number, index);
+    std::cout << "La radice " << index << "-esima di " << number
+              << " e': " << static_cast<double>(root);
+    lineEnd();
+}
+
+void showTrigonometric(float (*function)(float)) {
+    std::cout << "Inserisci valore:";
+    float degrees = 0;
+    if (!readCheckedOrReport(degrees)) {
+        return;
+    }
+    std::cout << "Risultato: " << static_cast<double>(function(degrees));
 }
 
 void showSine() {
-    printInvalidCommand(1);
+    showTrigonometric(calculator::sineOfDegrees);
 }
 
 void showCosine() {
-    printInvalidCommand(1);
+    showTrigonometric(calculator::cosineOfDegrees);
 }
 
 void showTangent() {
-    printInvalidCommand(1);
+    showTrigonometric(calculator::tangentOfDegrees);
+}
+
+// The two conversions return the text to print after "Il risultato: ", or
+// nothing once they have reported an error themselves. A number or a base that
+// was read but cannot be converted still leaves the line end after the base,
+// which is dropped as on success so that the next command is read whole.
+std::optional<std::string> convertFromDecimal() {
+    std::cout << "Inserisci il numero da convertire: ";
+    std::int32_t number = 0;
+    if (!readValueOrReport(number)) {
+        return std::nullopt;
+    }
+    std::cout << "Inserisci la base di destinazione: ";
+    std::int32_t base = 0;
+    if (!readValueOrReport(base)) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> digits = calculator::toBase(number, base);
+    if (!digits) {
+        controlgeneral::printInputError();
+        controlgeneral::discardOne();
+    }
+    return digits;
+}
+
+std::optional<std::string> convertToDecimal() {
+    std::cout << "Inserisci il numero da convertire: ";
+    std::string digits;
+    if (!controlgeneral::readWord(digits)) {
+        controlgeneral::printInputError();
+        controlgeneral::recoverInput();
+        return std::nullopt;
+    }
+    std::cout << "Inserisci la base di partenza: ";
+    std::int32_t base = 0;
+    if (!readValueOrReport(base)) {
+        return std::nullopt;
+    }
+    const std::optional<std::int32_t> value = calculator::fromBase(digits, base);
+    if (!value) {
+        controlgeneral::printInputError();
+        controlgeneral::discardOne();
+        return std::nullopt;
+    }
+    return std::to_string(*value);
 }
 
 void convertBase() {
-    printInvalidCommand(1);
+    std::cout << "Scegli un'opzione:";
+    lineEnd();
+    std::cout << "1. Converti da base 10 a un'altra base";
+    lineEnd();
+    std::cout << "2. Converti da un'altra base a base 10";
+    lineEnd(3);
+    printPath();
+    std::int32_t choice = 0;
+    if (!readCheckedOrReport(choice)) {
+        return;
+    }
+    if (choice != 1 && choice != 2) {
+        std::cout << "Scelta non valida";
+        lineEnd();
+        return;
+    }
+    const std::optional<std::string> result =
+        choice == 1 ? convertFromDecimal() : convertToDecimal();
+    if (!result) {
+        return;
+    }
+    std::cout << "Il risultato: " << *result;
+    lineEnd(2);
+    controlgeneral::discardOne();
 }
 
 void estimateBodyFat() {
-    printInvalidCommand(1);
+    std::cout << "Inserire il sesso (M/F): ";
+    char sex = 'F';
+    controlgeneral::readChar(sex);
+    std::cout << "Inserire l'eta': ";
+    std::int32_t age = 0;
+    if (!readCheckedOrReport(age)) {
+        return;
+    }
+    std::cout << "Inserire il peso (Kg): ";
+    double weight = 0;
+    if (!readValueOrReport(weight)) {
+        return;
+    }
+    std::cout << "Inserire l'altezza (cm): ";
+    double height = 0;
+    if (!readValueOrReport(height)) {
+        return;
+    }
+    const auto masses = calculator::bodyMassesKg(sex, age, weight, height);
+    if (!masses) {
+        controlgeneral::printInputError();
+        controlgeneral::discardOne();
+        return;
+    }
+    std::cout << "Massa grassa: " << masses->first << " Kg";
+    lineEnd();
+    std::cout << "Massa magra: " << masses->second << " Kg";
+    lineEnd();
+    controlgeneral::discardOne();
 }
 
 // --- Expressions -------------------------------------------------------------

@@ -1,0 +1,195 @@
+// Unit tests of the calculator computations: powers and roots, angles in
+// degrees, base conversion both ways and the body-composition estimate.
+#include "calculator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+
+TEST(WrapPower, RepeatedProductModulo2To32) {
+    struct Row {
+        std::int32_t base;
+        std::int32_t exponent;
+        std::int32_t expected;
+    };
+    const Row rows[] = {
+        {2, 10, 1024}, {2, 31, kMin}, {3, 1, 3},      {5, 0, 1},    {0, 0, 1},
+        {-2, 3, -8},   {2, 32, 0},    {-1, kMax, -1}, {2, kMax, 0}, {kMin, 2, 0},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(calculator::wrapPower(row.base, row.exponent), row.expected)
+            << row.base << "^" << row.exponent;
+    }
+}
+
+TEST(WrapPower, AgreesWithTheRepeatedWrappingProduct) {
+    for (const std::int32_t base : {3, -7, 65537, 123456789, kMax}) {
+        std::int32_t product = base;
+        for (std::int32_t exponent = 1; exponent <= 100; ++exponent) {
+            ASSERT_EQ(calculator::wrapPower(base, exponent), product) << base << "^" << exponent;
+            product = calculator::wrapMultiply(product, base);
+        }
+    }
+}
+
+TEST(ReciprocalPower, OneOverTheMagnitudePower) {
+    EXPECT_DOUBLE_EQ(calculator::reciprocalPower(5, -2), 0.04);
+    EXPECT_DOUBLE_EQ(calculator::reciprocalPower(2, -1), 0.5);
+    EXPECT_DOUBLE_EQ(calculator::reciprocalPower(-2, -3), -0.125);
+    EXPECT_EQ(calculator::reciprocalPower(0, -1), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(calculator::reciprocalPower(2, kMin), 0.0);
+}
+
+TEST(NthRoot, PowOfTheReciprocalIndexInSinglePrecision) {
+    EXPECT_EQ(calculator::nthRoot(27, 3), 3.0f);
+    EXPECT_NEAR(calculator::nthRoot(2, 2), 1.41421f, 1e-5);
+    EXPECT_NEAR(calculator::nthRoot(10, 3), 2.15443f, 1e-5);
+    EXPECT_EQ(calculator::nthRoot(-8, 1), -8.0f);
+    EXPECT_EQ(calculator::nthRoot(4, -2), 0.5f);
+    EXPECT_TRUE(std::isnan(calculator::nthRoot(-8, 3)));
+}
+
+TEST(Trigonometry, DegreesTurnIntoRadiansByPiOver180) {
+    // Within single precision; the printed six digits are 0.5, 0.5 and 1.
+    EXPECT_NEAR(calculator::sineOfDegrees(30), 0.5f, 1e-6);
+    EXPECT_NEAR(calculator::cosineOfDegrees(60), 0.5f, 1e-6);
+    EXPECT_NEAR(calculator::tangentOfDegrees(45), 1.0f, 1e-6);
+    EXPECT_NEAR(calculator::sineOfDegrees(-90), -1.0f, 1e-6);
+    EXPECT_NEAR(calculator::cosineOfDegrees(180), -1.0f, 1e-6);
+    EXPECT_EQ(calculator::sineOfDegrees(0), 0.0f);
+    EXPECT_EQ(calculator::cosineOfDegrees(0), 1.0f);
+}
+
+TEST(ToBase, DigitsMostSignificantFirst) {
+    struct Row {
+        std::int32_t number;
+        std::int32_t base;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {10, 2, "1010"},
+        {255, 8, "377"},
+        {6, 2, "110"},
+        {7, 10, "7"},
+        {1, 2, "1"},
+        {1, 9, "1"},
+        {0, 5, "0"},
+        {-10, 2, "-1010"},
+        {kMax, 10, "2147483647"},
+        {kMin, 10, "-2147483648"},
+        {kMin, 2, "-10000000000000000000000000000000"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(calculator::toBase(row.number, row.base), row.expected)
+            << row.number << " in base " << row.base;
+    }
+}
+
+TEST(ToBase, RefusesBasesWithoutDecimalDigits) {
+    for (const std::int32_t base : {kMin, -2, 0, 1, 11, 16}) {
+        EXPECT_EQ(calculator::toBase(255, base), std::nullopt) << "base " << base;
+    }
+}
+
+TEST(FromBase, ValueOfTheDigits) {
+    struct Row {
+        const char* digits;
+        std::int32_t base;
+        std::int32_t expected;
+    };
+    const Row rows[] = {
+        {"1010", 2, 10},
+        {"377", 8, 255},
+        {"0011", 2, 3},
+        {"0", 7, 0},
+        {"10", 16, 16},
+        {"2147483647", 10, kMax},
+        {"1111111111111111111111111111111", 2, kMax},
+        {"000000000000000000000000000000000000000001", 2, 1},
+        {"10", kMax, kMax},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(calculator::fromBase(row.digits, row.base), row.expected)
+            << row.digits << " in base " << row.base;
+    }
+}
+
+TEST(FromBase, RefusesWhatIsNotADigitStringOfTheBase) {
+    struct Row {
+        const char* digits;
+        std::int32_t base;
+    };
+    const Row rows[] = {
+        {"", 10},      {"1A", 16}, {"-1", 10},         {"+1", 10},
+        {" 1", 10},    {"2", 2},   {"19", 9},          {"1", 1},
+        {"0", 0},      {"1", -10}, {"2147483648", 10}, {"11111111111111111111111111111111", 2},
+        {"100", kMax},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(calculator::fromBase(row.digits, row.base), std::nullopt)
+            << '"' << row.digits << "\" in base " << row.base;
+    }
+}
+
+TEST(FromBase, UndoesToBase) {
+    for (const std::int32_t base : {2, 3, 7, 10}) {
+        for (const std::int32_t number : {0, 1, 9, 10, 1000, 65535, kMax}) {
+            EXPECT_EQ(calculator::fromBase(*calculator::toBase(number, base), base), number)
+                << number << " in base " << base;
+        }
+    }
+}
+
+TEST(BodyFatPercentage, DeurenbergFromTheBodyMassIndex) {
+    struct Row {
+        char sex;
+        std::int32_t age;
+        double weight;
+        double height;
+        double expected;
+    };
+    const Row rows[] = {
+        {'M', 30, 70, 175, 18.1286}, {'m', 30, 70, 175, 18.1286}, {'F', 30, 70, 175, 28.9286},
+        {'f', 30, 70, 175, 28.9286}, {'x', 30, 70, 175, 28.9286}, {'M', 40, 80, 180, 22.6296},
+    };
+    for (const Row& row : rows) {
+        EXPECT_NEAR(calculator::bodyFatPercentage(row.sex, row.age, row.weight, row.height),
+                    row.expected, 1e-4)
+            << row.sex << ' ' << row.age << ' ' << row.weight << ' ' << row.height;
+    }
+}
+
+TEST(BodyMassesKg, FatIsThePercentageOfTheWeight) {
+    const auto male = calculator::bodyMassesKg('M', 30, 70, 175);
+    ASSERT_TRUE(male);
+    EXPECT_NEAR(male->first, 12.69, 1e-9);
+    EXPECT_NEAR(male->second, 57.31, 1e-9);
+    const auto female = calculator::bodyMassesKg('F', 30, 70, 175);
+    ASSERT_TRUE(female);
+    EXPECT_NEAR(female->first, 20.25, 1e-9);
+    EXPECT_NEAR(female->second, 49.75, 1e-9);
+}
+
+TEST(BodyMassesKg, RefusesWhatCannotGiveAFiniteMass) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Row {
+        double weight;
+        double height;
+    };
+    const Row rows[] = {
+        {0, 175}, {-70, 175}, {70, 0}, {70, -175}, {nan, 175}, {70, nan}, {1e308, 1},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(calculator::bodyMassesKg('M', 30, row.weight, row.height), std::nullopt)
+            << row.weight << ' ' << row.height;
+    }
+}
+
+}  // namespace
