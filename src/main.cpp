@@ -279,7 +279,7 @@ void addValues() {
         return;
     }
     std::int32_t sum = 0;
-    for (std::int32_t i = 1; i <= count; ++i) {
+    for (std::int64_t i = 1; i <= count; ++i) {
         printValuePrompt();
         std::int32_t value = 0;
         if (!readValueOrReport(value)) {
@@ -306,7 +306,7 @@ void subtractValues() {
     if (!readCheckedOrReport(difference)) {
         return;
     }
-    for (std::int32_t i = 2; i <= count; ++i) {
+    for (std::int64_t i = 2; i <= count; ++i) {
         printValuePrompt();
         std::int32_t value = 0;
         if (!readValueOrReport(value)) {
