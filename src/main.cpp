@@ -312,7 +312,8 @@ void cipherFile() {
 
 // --- Generators and charts -----------------------------------------------------------
 
-// The progress display of both generators: 800 ms in all.
+// The progress display of both generators: 800 ms in all. Each dot is
+// flushed so that it shows when it is printed, not with the line.
 void showProgress() {
     lineEnd();
     std::cout << "Elaborando" << std::flush;
@@ -324,9 +325,9 @@ void showProgress() {
     controlgeneral::pause(50);
 }
 
-// The dialogue of "g" and "v": they differ only in the prompt, the generator
-// and what a failure is called. A length that cannot be allocated, or a
-// random source that cannot be read, ends the command with a message.
+// The dialogue of "g" and "v": they differ only in the prompt and the
+// generator. The string is made during the progress display's line; a length that cannot be
+// allocated, or a random source that cannot be read, ends the command with a message.
 void runGenerator(const char* prompt, std::string (*generate)(int)) {
     std::cout << prompt;
     int length = 0;
