@@ -326,7 +326,7 @@ void showProgress() {
 }
 
 // The dialogue of "g" and "v": they differ only in the prompt and the
-// generator. The string is made during the progress display's line; a length that cannot be
+// generator. The string is made after the progress display; a length that cannot be
 // allocated, or a random source that cannot be read, ends the command with a message.
 void runGenerator(const char* prompt, std::string (*generate)(int)) {
     std::cout << prompt;
