@@ -12,7 +12,8 @@ namespace gencode {
 // cannot be allocated.
 std::string generator(int length);
 
-// The code that generator gives when the clock reads seed.
+// The code that generator gives when the clock reads seed; throws as
+// generator does.
 std::string generatorFromSeed(int length, std::uint32_t seed);
 
 }  // namespace gencode

@@ -10,7 +10,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Charts.h"
 #include "calculator.h"
@@ -758,16 +761,166 @@ void cipherFile() {
 
 // --- Generators and charts -----------------------------------------------------------
 
+// The progress display of both generators: 800 ms in all. Each dot is
+// flushed so that it shows when it is printed, not with the line.
+void showProgress() {
+    lineEnd();
+    std::cout << "Elaborando" << std::flush;
+    for (int dot = 0; dot < 3; ++dot) {
+        controlgeneral::pause(250);
+        std::cout << "." << std::flush;
+    }
+    lineEnd(2);
+    controlgeneral::pause(50);
+}
+
+// The dialogue of "g" and "v": they differ only in the prompt and the
+// generator. The string is made after the progress display; a length that cannot be
+// allocated, or a random source that cannot be read, ends the command with a message.
+void runGenerator(const char* prompt, std::string (*generate)(int)) {
+    std::cout << prompt;
+    int length = 0;
+    if (!controlgeneral::readCheckedNumber(length)) {
+        lineEnd();
+        std::cout << "Errore: inserisci numero";
+        lineEnd();
+        return;
+    }
+    showProgress();
+    std::string result;
+    const char* failure = nullptr;
+    try {
+        result = generate(length);
+    } catch (const std::bad_alloc&) {
+        failure = "Errore: memoria insufficiente per questa lunghezza";
+    } catch (const std::length_error&) {
+        failure = "Errore: memoria insufficiente per questa lunghezza";
+    } catch (const std::exception&) {
+        failure = "Errore: la sorgente casuale del sistema non \xE8 disponibile";
+    }
+    if (failure != nullptr) {
+        std::cout << failure;
+        lineEnd();
+        return;
+    }
+    std::cout << "Codice generato: " << result;
+    lineEnd();
+}
+
 void generateCode() {
-    printInvalidCommand(1);
+    runGenerator("Inserisci la lunghezza del codice: ", gencode::generator);
 }
 
 void generatePassword() {
-    printInvalidCommand(1);
+    runGenerator("Inserire la lunghezza della password: ", genpassword::generator2);
+}
+
+enum class ChartType { kPie, kBar, kNone };
+
+ChartType chartTypeNamed(const std::string& name) {
+    if (name == "Torta" || name == "torta") {
+        return ChartType::kPie;
+    }
+    if (name == "Barre" || name == "barre") {
+        return ChartType::kBar;
+    }
+    return ChartType::kNone;
+}
+
+// Prints prompt and reads a whole line into text. False at the end of input:
+// the command then stops.
+bool askLine(const char* prompt, std::string& text) {
+    std::cout << prompt;
+    return controlgeneral::readLine(text);
+}
+
+// The values are ints: a larger number is refused, since converting a double
+// beyond their range would be undefined. Written so that a NaN is refused too.
+bool fitsChartValue(double number) {
+    return number < 2147483648.0;
+}
+
+// Asks for values and labels until a number of -1 or less. False when input
+// ended first: the command then stops without a chart.
+bool readChartData(std::vector<std::string>& labels, std::vector<int>& values) {
+    for (;;) {
+        lineEnd();
+        std::cout << "Inerisci il dato numerico (o '-1' per finire l'inserimento) :";
+        double number = 0.0;
+        const bool clean = controlgeneral::readCheckedNumber(number);
+        if (!clean && controlgeneral::inputEnded()) {
+            return false;
+        }
+        if (clean && number <= -1.0) {
+            return true;
+        }
+        if (!clean || !fitsChartValue(number)) {
+            lineEnd();
+            std::cout << "Errore riprova";
+            lineEnd();
+            continue;
+        }
+        values.push_back(static_cast<int>(number));
+        std::string label;
+        lineEnd();
+        if (!askLine("Inserisci l'etichetta del dato :", label)) {
+            return false;
+        }
+        labels.push_back(label);
+    }
 }
 
 void drawChart() {
-    printInvalidCommand(1);
+    std::cout << "Supportati:";
+    lineEnd(2);
+    std::cout << "Torta";
+    lineEnd();
+    std::cout << "Barre";
+    lineEnd(2);
+    std::string typeName;
+    if (!askLine("Tipo Grafico (es 'Torta'):", typeName)) {
+        return;
+    }
+    lineEnd();
+    const ChartType type = chartTypeNamed(typeName);
+    if (type == ChartType::kNone) {
+        lineEnd();
+        std::cout << "Errore";
+        lineEnd();
+        return;
+    }
+    std::string title;
+    std::string xTitle;
+    std::string yTitle;
+    if (!askLine("Inserisci il titolo del grafico: ", title)) {
+        return;
+    }
+    if (type == ChartType::kBar) {
+        lineEnd();
+        if (!askLine("Inserisci il titolo dell'asse x:", xTitle)) {
+            return;
+        }
+        lineEnd();
+        if (!askLine("Inserisci il titolo dell'asse y:", yTitle)) {
+            return;
+        }
+    }
+    std::vector<std::string> labels;
+    std::vector<int> values;
+    if (!readChartData(labels, values)) {
+        return;
+    }
+    if (values.empty()) {
+        lineEnd();
+        std::cout << "Errore: devi inserire almeno un dato";
+        lineEnd();
+        return;
+    }
+    if (type == ChartType::kPie) {
+        Charts::drawPieChart(title, labels, values);
+    } else {
+        Charts::drawBarChart(title, xTitle, yTitle, labels, values);
+    }
 }
 
 }  // namespace

@@ -14,8 +14,10 @@
 //   --- absent NAME      a file that must not exist after the run
 // Text before the first header describes the case. A section holds every
 // line between its header and the next one, each with its newline; a line
-// ending in \c loses its newline, and \xHH stands for the byte HH. A line
-// "@include NAME" stands for the content of NAME.inc in the cases folder.
+// ending in \c loses its newline, and \xHH stands for the byte HH. In an
+// output section \. matches any single byte but a newline, for output that
+// is random by design (it still pins the length). A line "@include NAME"
+// stands for the content of NAME.inc in the cases folder.
 // Every run must also exit with status 0 and write nothing to standard error.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -47,6 +49,9 @@ struct Section {
     std::string kind;
     std::string name;
     std::string content;
+    // For an output section: true where content holds a \. (any byte but a
+    // newline); empty when there is none.
+    std::vector<bool> anyByte;
 };
 
 struct Case {
@@ -64,11 +69,19 @@ int hexValue(char ch) {
     return -1;
 }
 
-std::string decodeEscapes(const std::string& text) {
+// anyByte, when given, receives the positions of \. escapes; without it a
+// \. stays two literal bytes.
+std::string decodeEscapes(const std::string& text, std::vector<bool>* anyByte = nullptr) {
     std::string out;
+    std::vector<bool> marks;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' &&
-            hexValue(text[i + 2]) >= 0 && hexValue(text[i + 3]) >= 0) {
+        if (anyByte != nullptr && text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '.') {
+            marks.resize(out.size() + 1, false);
+            marks.back() = true;
+            out += '.';
+            ++i;
+        } else if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' &&
+                   hexValue(text[i + 2]) >= 0 && hexValue(text[i + 3]) >= 0) {
             out += static_cast<char>(hexValue(text[i + 2]) * 16 + hexValue(text[i + 3]));
             i += 3;
         } else if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'c' &&
@@ -77,6 +90,10 @@ std::string decodeEscapes(const std::string& text) {
         } else {
             out += text[i];
         }
+    }
+    if (anyByte != nullptr && !marks.empty()) {
+        marks.resize(out.size(), false);
+        *anyByte = marks;
     }
     return out;
 }
@@ -117,7 +134,8 @@ Case readCase(const fs::path& path) {
         }
     }
     for (Section& section : result.sections) {
-        section.content = decodeEscapes(section.content);
+        section.content =
+            decodeEscapes(section.content, section.kind == "output" ? &section.anyByte : nullptr);
     }
     return result;
 }
@@ -164,13 +182,20 @@ std::string visible(const std::string& text) {
     return out;
 }
 
+bool byteMatches(const std::string& expected, const std::vector<bool>& anyByte,
+                 const std::string& actual, std::size_t at) {
+    if (at < anyByte.size() && anyByte[at])
+        return actual[at] != '\n';
+    return expected[at] == actual[at];
+}
+
 void expectSameBytes(const std::string& what, const std::string& expected,
-                     const std::string& actual) {
-    if (expected == actual)
-        return;
+                     const std::string& actual, const std::vector<bool>& anyByte = {}) {
     std::size_t at = 0;
-    while (at < expected.size() && at < actual.size() && expected[at] == actual[at])
+    while (at < expected.size() && at < actual.size() && byteMatches(expected, anyByte, actual, at))
         ++at;
+    if (at == expected.size() && at == actual.size())
+        return;
     const std::size_t from = at > 80 ? at - 80 : 0;
     ADD_FAILURE() << what << " differs at byte " << at << " (expected " << expected.size()
                   << " bytes, got " << actual.size() << ")\n--- expected from byte " << from
@@ -281,7 +306,8 @@ TEST_P(Transcript, Run) {
     bool commandsChecked = false;
     for (const Section& section : testCase.sections) {
         if (section.kind == "output") {
-            expectSameBytes("standard output", section.content, readFile(root / "stdout"));
+            expectSameBytes("standard output", section.content, readFile(root / "stdout"),
+                            section.anyByte);
         } else if (section.kind == "commands") {
             commandsChecked = true;
             expectSameBytes("shell commands", section.content, readFile(log));
