@@ -12,6 +12,8 @@
 //   --- file NAME        a file's exact content after the run
 //   --- history          the same, for the history file
 //   --- absent NAME      a file that must not exist after the run
+//   --- unstubbed NAME   no stub for the command NAME: the system's own one,
+//                        or none, runs
 // Text before the first header describes the case. A section holds every
 // line between its header and the next one, each with its newline; a line
 // ending in \c loses its newline, and \xHH stands for the byte HH. In an
@@ -279,8 +281,14 @@ TEST_P(Transcript, Run) {
     const fs::path log = root / "commands.log";
     fs::create_directories(dir);
     fs::create_directories(bin);
-    writeStub(bin, "open", log);
-    writeStub(bin, "clear", log);
+    for (const char* stub : {"open", "clear"}) {
+        const bool unstubbed = std::any_of(
+            testCase.sections.begin(), testCase.sections.end(), [&](const Section& section) {
+                return section.kind == "unstubbed" && section.name == stub;
+            });
+        if (!unstubbed)
+            writeStub(bin, stub, log);
+    }
 
     std::string input;
     bool haveOutput = false;
