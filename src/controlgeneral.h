@@ -65,6 +65,31 @@ bool readCheckedNumber(Number& value) {
 // that the next read starts on the next line.
 void recoverInput();
 
+// The calculators' checked read: a number read and the number check; when
+// they fail, the input error is printed. False when no clean number was read.
+template <typename Number>
+bool readCheckedValue(Number& value) {
+    if (readCheckedNumber(value)) {
+        return true;
+    }
+    printInputError();
+    return false;
+}
+
+// A number read that leaves the rest of its line for the next value, so that
+// several values can be typed on one line. False when no number could be read
+// (text, or the end of input): the input error has then been printed and
+// standard input recovered, so no result is made from a value nobody typed.
+template <typename Number>
+bool readValue(Number& value) {
+    if (readNumber(value)) {
+        return true;
+    }
+    printInputError();
+    recoverInput();
+    return false;
+}
+
 // One-character discard: the common end of a command, which drops the line
 // end that a word or number read leaves behind.
 void discardOne();

@@ -242,31 +242,6 @@ void viewOrClearHistory() {
 
 // --- Arithmetic, trigonometry, bases, body composition ----------------------
 
-// A number read that the dialogue checks: on failure the input error is shown
-// and the dialogue stops.
-template <typename Number>
-bool readCheckedOrReport(Number& value) {
-    if (controlgeneral::readCheckedNumber(value)) {
-        return true;
-    }
-    controlgeneral::printInputError();
-    return false;
-}
-
-// A number read that leaves the rest of its line for the next value, so that
-// several values can be typed on one line. A value that cannot be read (not a
-// number, or the end of input) stops the dialogue with the input error rather
-// than letting it compute with values nobody typed.
-template <typename Number>
-bool readValueOrReport(Number& value) {
-    if (controlgeneral::readNumber(value)) {
-        return true;
-    }
-    controlgeneral::printInputError();
-    controlgeneral::recoverInput();
-    return false;
-}
-
 void printValuePrompt() {
     std::cout << "Valore: ";
 }
@@ -278,14 +253,14 @@ void printCountPrompt() {
 void addValues() {
     printCountPrompt();
     std::int32_t count = 0;
-    if (!readCheckedOrReport(count)) {
+    if (!controlgeneral::readCheckedValue(count)) {
         return;
     }
     std::int32_t sum = 0;
     for (std::int64_t i = 1; i <= count; ++i) {
         printValuePrompt();
         std::int32_t value = 0;
-        if (!readValueOrReport(value)) {
+        if (!controlgeneral::readValue(value)) {
             return;
         }
         sum = calculator::wrapAdd(sum, value);
@@ -299,20 +274,20 @@ void addValues() {
 void subtractValues() {
     printCountPrompt();
     std::int32_t count = 0;
-    if (!readValueOrReport(count)) {
+    if (!controlgeneral::readValue(count)) {
         return;
     }
     // The first value is asked for whatever the count; it may follow the
     // count on the same line.
     printValuePrompt();
     std::int32_t difference = 0;
-    if (!readCheckedOrReport(difference)) {
+    if (!controlgeneral::readCheckedValue(difference)) {
         return;
     }
     for (std::int64_t i = 2; i <= count; ++i) {
         printValuePrompt();
         std::int32_t value = 0;
-        if (!readValueOrReport(value)) {
+        if (!controlgeneral::readValue(value)) {
             return;
         }
         difference = calculator::wrapSubtract(difference, value);
@@ -329,11 +304,11 @@ void multiplyValues() {
     double a = 0;
     double b = 0;
     printValuePrompt();
-    if (!readCheckedOrReport(a)) {
+    if (!controlgeneral::readCheckedValue(a)) {
         return;
     }
     printValuePrompt();
-    if (!readCheckedOrReport(b)) {
+    if (!controlgeneral::readCheckedValue(b)) {
         return;
     }
     std::cout << "Risultato: " << a * b;
@@ -345,18 +320,18 @@ void divideValues() {
     std::int32_t a = 0;
     std::int32_t b = 0;
     printValuePrompt();
-    if (!readCheckedOrReport(a)) {
+    if (!controlgeneral::readCheckedValue(a)) {
         return;
     }
     printValuePrompt();
-    if (!readCheckedOrReport(b)) {
+    if (!controlgeneral::readCheckedValue(b)) {
         return;
     }
     std::cout << "IL risultato lo vuoi normale(1) o con il resto(2)?";
     lineEnd();
     printPath();
     std::int32_t mode = 0;
-    if (!readCheckedOrReport(mode)) {
+    if (!controlgeneral::readCheckedValue(mode)) {
         return;
     }
     if (mode <= 1) {
@@ -379,7 +354,7 @@ void divideValues() {
 void averageValues() {
     printCountPrompt();
     double count = 0;
-    if (!readCheckedOrReport(count)) {
+    if (!controlgeneral::readCheckedValue(count)) {
         return;
     }
     // A fractional count asks for its whole part of values but still
@@ -389,7 +364,7 @@ void averageValues() {
     for (double k = 1.0; k <= count; k += 1.0) {
         printValuePrompt();
         double value = 0;
-        if (!readValueOrReport(value)) {
+        if (!controlgeneral::readValue(value)) {
             return;
         }
         sum += value;
@@ -404,12 +379,12 @@ void averageValues() {
 void raiseToPower() {
     std::cout << "Inserisci il numero: ";
     std::int32_t base = 0;
-    if (!readCheckedOrReport(base)) {
+    if (!controlgeneral::readCheckedValue(base)) {
         return;
     }
     std::cout << "Inserisci l'esponente: ";
     std::int32_t exponent = 0;
-    if (!readCheckedOrReport(exponent)) {
+    if (!controlgeneral::readCheckedValue(exponent)) {
         return;
     }
     std::cout << "Risultato: ";
@@ -423,12 +398,12 @@ void raiseToPower() {
 void takeRoot() {
     std::cout << "Inserisci il numero: ";
     std::int32_t number = 0;
-    if (!readCheckedOrReport(number)) {
+    if (!controlgeneral::readCheckedValue(number)) {
         return;
     }
     std::cout << "Inserisci l'esponente per la radice: ";
     std::int32_t index = 0;
-    if (!readCheckedOrReport(index)) {
+    if (!controlgeneral::readCheckedValue(index)) {
         return;
     }
     const float root = calculator::nthRoot(number, index);
@@ -440,7 +415,7 @@ void takeRoot() {
 void showTrigonometric(float (*function)(float)) {
     std::cout << "Inserisci valore:";
     float degrees = 0;
-    if (!readCheckedOrReport(degrees)) {
+    if (!controlgeneral::readCheckedValue(degrees)) {
         return;
     }
     std::cout << "Risultato: " << static_cast<double>(function(degrees));
@@ -465,12 +440,12 @@ void showTangent() {
 std::optional<std::string> convertFromDecimal() {
     std::cout << "Inserisci il numero da convertire: ";
     std::int32_t number = 0;
-    if (!readValueOrReport(number)) {
+    if (!controlgeneral::readValue(number)) {
         return std::nullopt;
     }
     std::cout << "Inserisci la base di destinazione: ";
     std::int32_t base = 0;
-    if (!readValueOrReport(base)) {
+    if (!controlgeneral::readValue(base)) {
         return std::nullopt;
     }
     const std::optional<std::string> digits = calculator::toBase(number, base);
@@ -491,7 +466,7 @@ std::optional<std::string> convertToDecimal() {
     }
     std::cout << "Inserisci la base di partenza: ";
     std::int32_t base = 0;
-    if (!readValueOrReport(base)) {
+    if (!controlgeneral::readValue(base)) {
         return std::nullopt;
     }
     const std::optional<std::int32_t> value = calculator::fromBase(digits, base);
@@ -512,7 +487,7 @@ void convertBase() {
     lineEnd(3);
     printPath();
     std::int32_t choice = 0;
-    if (!readCheckedOrReport(choice)) {
+    if (!controlgeneral::readCheckedValue(choice)) {
         return;
     }
     if (choice != 1 && choice != 2) {
@@ -536,17 +511,17 @@ void estimateBodyFat() {
     controlgeneral::readChar(sex);
     std::cout << "Inserire l'eta': ";
     std::int32_t age = 0;
-    if (!readCheckedOrReport(age)) {
+    if (!controlgeneral::readCheckedValue(age)) {
         return;
     }
     std::cout << "Inserire il peso (Kg): ";
     double weight = 0;
-    if (!readValueOrReport(weight)) {
+    if (!controlgeneral::readValue(weight)) {
         return;
     }
     std::cout << "Inserire l'altezza (cm): ";
     double height = 0;
-    if (!readValueOrReport(height)) {
+    if (!controlgeneral::readValue(height)) {
         return;
     }
     const auto masses = calculator::bodyMassesKg(sex, age, weight, height);
@@ -643,8 +618,7 @@ void evaluateExpression() {
     lineEnd();
     printPath();
     int mode = 0;
-    if (!controlgeneral::readCheckedNumber(mode)) {
-        controlgeneral::printInputError();
+    if (!controlgeneral::readCheckedValue(mode)) {
         return;
     }
     if (mode >= 2) {
@@ -674,9 +648,7 @@ void solveQuadraticEquation() {
     double coefficients[3] = {0, 0, 0};
     for (double& coefficient : coefficients) {
         printPath();
-        if (!controlgeneral::readNumber(coefficient)) {
-            controlgeneral::printInputError();
-            controlgeneral::recoverInput();
+        if (!controlgeneral::readValue(coefficient)) {
             return;
         }
     }
