@@ -141,23 +141,47 @@ mode_t modeFor(const OutputPlan& plan) {
     return 0666 & ~mask;
 }
 
-// Combines bytes[0, count) with the key pattern from phase on; pattern holds
-// the key repeated over at least count + key length bytes, so the loop has no
-// modulo and no branch and the compiler turns it into vector XORs.
-void xorBlock(unsigned char* bytes, std::size_t count, const unsigned char* pattern,
-              std::size_t phase) {
-    const unsigned char* keyBytes = pattern + phase;
+// The key written out over whole key periods, at least a few kilobytes so a
+// run of XORs is long, yet small enough to stay in the first-level cache
+// beside the block. One more key length follows, so that a run may start at
+// any phase: XORing `span` bytes from phase p uses bytes[p, p + span) and
+// leaves the phase where it was.
+struct KeyPattern {
+    std::vector<unsigned char> bytes;
+    std::size_t keyLength = 0;
+    std::size_t span = 0;
+};
+
+KeyPattern repeatKey(const std::string& key) {
+    constexpr std::size_t kMinimumSpan = 8 * 1024;
+    KeyPattern pattern;
+    pattern.keyLength = key.size();
+    pattern.span = (kMinimumSpan + key.size() - 1) / key.size() * key.size();
+    pattern.bytes.reserve(pattern.span + key.size());
+    while (pattern.bytes.size() < pattern.span + key.size()) {
+        pattern.bytes.insert(pattern.bytes.end(), key.begin(), key.end());
+    }
+    return pattern;
+}
+
+// Plain byte-wise XOR of two buffers: no modulo and no branch, so the
+// compiler turns it into vector XORs.
+void xorRun(unsigned char* bytes, const unsigned char* keyBytes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         bytes[i] ^= keyBytes[i];
     }
 }
 
-std::vector<unsigned char> repeatKey(const std::string& key, std::size_t length) {
-    std::vector<unsigned char> pattern(length);
-    for (std::size_t i = 0; i < length; ++i) {
-        pattern[i] = static_cast<unsigned char>(key[i % key.size()]);
+// Combines bytes[0, count) with the key from phase on and returns the phase
+// for the byte after them.
+std::size_t xorWithKey(unsigned char* bytes, std::size_t count, const KeyPattern& pattern,
+                       std::size_t phase) {
+    const unsigned char* keyBytes = pattern.bytes.data() + phase;
+    for (; count >= pattern.span; count -= pattern.span, bytes += pattern.span) {
+        xorRun(bytes, keyBytes, pattern.span);
     }
-    return pattern;
+    xorRun(bytes, keyBytes, count);
+    return (phase + count) % pattern.keyLength;
 }
 
 // Reads up to size bytes; -1 on a read error, 0 at the end of the input.
@@ -189,7 +213,7 @@ enum class StreamResult { kDone, kReadFailed, kWriteFailed };
 
 StreamResult transform(int in, int out, const std::string& key) {
     std::vector<unsigned char> buffer(kBlockSize);
-    const std::vector<unsigned char> pattern = repeatKey(key, kBlockSize + key.size());
+    const KeyPattern pattern = repeatKey(key);
     std::size_t phase = 0;
     for (;;) {
         const long got = readSome(in, buffer.data(), buffer.size());
@@ -200,11 +224,10 @@ StreamResult transform(int in, int out, const std::string& key) {
             return StreamResult::kDone;
         }
         const std::size_t count = static_cast<std::size_t>(got);
-        xorBlock(buffer.data(), count, pattern.data(), phase);
+        phase = xorWithKey(buffer.data(), count, pattern, phase);
         if (!writeAll(out, buffer.data(), count)) {
             return StreamResult::kWriteFailed;
         }
-        phase = (phase + count) % key.size();
     }
 }
 

@@ -96,15 +96,22 @@ TEST_F(Cipher, OutputIsEachByteXoredWithTheKeyByteAtItsPosition) {
 }
 
 TEST_F(Cipher, KeyPositionCarriesAcrossBlocksAndDecryptGivesTheFileBack) {
-    // Longer than any read buffer, with a key length that divides no power
-    // of two, so a key position lost between blocks shows.
+    // Longer than any read buffer, with key lengths that divide no power of
+    // two, one short and one longer than several kilobytes, so a key position
+    // lost between blocks or runs shows.
     const std::string data = randomBytes(3 * 1024 * 1024 + 17, 7);
-    const std::string key = "abcdefG";
+    std::string longKey;
+    for (int i = 0; i < 9001; ++i) {
+        longKey += static_cast<char>((i % 3 ? 'a' : 'A') + i % 26);
+    }
     writeFile("plain", data);
-    EXPECT_EQ(encrypt("plain", "secret", key), kSuccess);
-    EXPECT_EQ(readFile("secret"), xorWithKey(data, key));
-    EXPECT_EQ(decrypt("secret", "back", key), kSuccess);
-    EXPECT_EQ(readFile("back"), data);
+    for (const std::string& key : {std::string("abcdefG"), longKey}) {
+        SCOPED_TRACE(key.size());
+        EXPECT_EQ(encrypt("plain", "secret", key), kSuccess);
+        EXPECT_TRUE(readFile("secret") == xorWithKey(data, key));
+        EXPECT_EQ(decrypt("secret", "back", key), kSuccess);
+        EXPECT_TRUE(readFile("back") == data);
+    }
 }
 
 TEST_F(Cipher, KeysDifferingInCaseDifferInBit0x20WhereTheLettersDo) {
