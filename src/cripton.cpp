@@ -55,25 +55,6 @@ bool isLetterKey(const std::string& key) {
     return true;
 }
 
-// Closes a descriptor on every path out of encrypt_file.
-struct FileDescriptor {
-    int fd = -1;
-    explicit FileDescriptor(int value) : fd(value) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-    // False when the kernel reports a late write error at close.
-    bool closeNow() {
-        const int value = fd;
-        fd = -1;
-        return ::close(value) == 0;
-    }
-};
-
 // Where the result goes and who must be able to read it afterwards.
 struct OutputPlan {
     std::string target;  // the path renamed over: a symbolic link is followed
@@ -131,10 +112,11 @@ bool planOutput(const std::string& output, const struct stat& inputStatus, Outpu
 }
 
 // The mode that the file would have had if it had been written in place: an
-// existing output keeps its own, a new one gets the usual 0666 less umask.
+// existing output keeps its permission bits (not set-user or set-group ID,
+// which must not pass to new content), a new one gets 0666 less the umask.
 mode_t modeFor(const OutputPlan& plan) {
     if (plan.exists) {
-        return plan.status.st_mode & 07777;
+        return plan.status.st_mode & 0777;
     }
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -143,23 +125,16 @@ mode_t modeFor(const OutputPlan& plan) {
 
 // The key written out over whole key periods, at least a few kilobytes so a
 // run of XORs is long, yet small enough to stay in the first-level cache
-// beside the block. One more key length follows, so that a run may start at
-// any phase: XORing `span` bytes from phase p uses bytes[p, p + span) and
-// leaves the phase where it was.
-struct KeyPattern {
-    std::vector<unsigned char> bytes;
-    std::size_t keyLength = 0;
-    std::size_t span = 0;
-};
-
-KeyPattern repeatKey(const std::string& key) {
+// beside the block; one more key length follows, so that a run may start at
+// any phase. XORing a run of span = size - L bytes from phase p uses the
+// pattern's bytes [p, p + span) and leaves the phase where it was.
+std::vector<unsigned char> repeatKey(const std::string& key) {
     constexpr std::size_t kMinimumSpan = 8 * 1024;
-    KeyPattern pattern;
-    pattern.keyLength = key.size();
-    pattern.span = (kMinimumSpan + key.size() - 1) / key.size() * key.size();
-    pattern.bytes.reserve(pattern.span + key.size());
-    while (pattern.bytes.size() < pattern.span + key.size()) {
-        pattern.bytes.insert(pattern.bytes.end(), key.begin(), key.end());
+    const std::size_t span = (kMinimumSpan + key.size() - 1) / key.size() * key.size();
+    std::vector<unsigned char> pattern;
+    pattern.reserve(span + key.size());
+    while (pattern.size() < span + key.size()) {
+        pattern.insert(pattern.end(), key.begin(), key.end());
     }
     return pattern;
 }
@@ -172,16 +147,18 @@ void xorRun(unsigned char* bytes, const unsigned char* keyBytes, std::size_t cou
     }
 }
 
-// Combines bytes[0, count) with the key from phase on and returns the phase
-// for the byte after them.
-std::size_t xorWithKey(unsigned char* bytes, std::size_t count, const KeyPattern& pattern,
+// Combines bytes[0, count) with the key of keyLength bytes from phase on and
+// returns the phase for the byte after them.
+std::size_t xorWithKey(unsigned char* bytes, std::size_t count,
+                       const std::vector<unsigned char>& pattern, std::size_t keyLength,
                        std::size_t phase) {
-    const unsigned char* keyBytes = pattern.bytes.data() + phase;
-    for (; count >= pattern.span; count -= pattern.span, bytes += pattern.span) {
-        xorRun(bytes, keyBytes, pattern.span);
+    const std::size_t span = pattern.size() - keyLength;
+    const unsigned char* keyBytes = pattern.data() + phase;
+    for (; count >= span; count -= span, bytes += span) {
+        xorRun(bytes, keyBytes, span);
     }
     xorRun(bytes, keyBytes, count);
-    return (phase + count) % pattern.keyLength;
+    return (phase + count) % keyLength;
 }
 
 // Reads up to size bytes; -1 on a read error, 0 at the end of the input.
@@ -213,7 +190,7 @@ enum class StreamResult { kDone, kReadFailed, kWriteFailed };
 
 StreamResult transform(int in, int out, const std::string& key) {
     std::vector<unsigned char> buffer(kBlockSize);
-    const KeyPattern pattern = repeatKey(key);
+    const std::vector<unsigned char> pattern = repeatKey(key);
     std::size_t phase = 0;
     for (;;) {
         const long got = readSome(in, buffer.data(), buffer.size());
@@ -224,7 +201,7 @@ StreamResult transform(int in, int out, const std::string& key) {
             return StreamResult::kDone;
         }
         const std::size_t count = static_cast<std::size_t>(got);
-        phase = xorWithKey(buffer.data(), count, pattern, phase);
+        phase = xorWithKey(buffer.data(), count, pattern, key.size(), phase);
         if (!writeAll(out, buffer.data(), count)) {
             return StreamResult::kWriteFailed;
         }
@@ -236,53 +213,66 @@ StreamResult transform(int in, int out, const std::string& key) {
 // the target is untouched. The reason is printed; true on success.
 bool replaceOutput(int in, const std::string& key, const OutputPlan& plan) {
     std::string temporary = plan.directory + "/.zentrocalc-XXXXXX";
-    FileDescriptor out(::mkstemp(temporary.data()));
-    if (out.fd < 0) {
+    const int out = ::mkstemp(temporary.data());
+    if (out < 0) {
         report(kUnwritableOutput);
         return false;
     }
-    bool written = ::fchmod(out.fd, modeFor(plan)) == 0;
-    if (written && plan.exists && ::fchown(out.fd, plan.status.st_uid, plan.status.st_gid) != 0) {
+    if (plan.exists && ::fchown(out, plan.status.st_uid, plan.status.st_gid) != 0) {
         // Only root may hand the file back to its owner; anyone else owns it
         // already, so a refusal changes nothing.
     }
-    const StreamResult result = written ? transform(in, out.fd, key) : StreamResult::kWriteFailed;
-    written = result == StreamResult::kDone && out.closeNow() &&
-              ::rename(temporary.c_str(), plan.target.c_str()) == 0;
-    if (!written) {
+    const StreamResult result =
+        ::fchmod(out, modeFor(plan)) == 0 ? transform(in, out, key) : StreamResult::kWriteFailed;
+    // A late write error (a full disk on some file systems) shows at close.
+    const bool closed = ::close(out) == 0;
+    const bool replaced = result == StreamResult::kDone && closed &&
+                          ::rename(temporary.c_str(), plan.target.c_str()) == 0;
+    if (!replaced) {
         ::unlink(temporary.c_str());
         report(result == StreamResult::kReadFailed ? kUnreadableInput : kUnwritableOutput);
     }
-    return written;
+    return replaced;
+}
+
+// Everything after the input has opened: the key, then the output.
+bool encryptOpenInput(int in, const std::string& output, const std::string& key) {
+    struct stat inputStatus {};
+    if (::fstat(in, &inputStatus) != 0) {
+        report(kUnreadableInput);
+        return false;
+    }
+    if (!isLetterKey(key)) {
+        report(kBadKey);
+        return false;
+    }
+    OutputPlan plan;
+    return planOutput(output, inputStatus, plan) && replaceOutput(in, key, plan);
 }
 
 }  // namespace
 
 void encrypt_file(const std::string& input, const std::string& output, const std::string& key) {
-    FileDescriptor in(::open(input.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat inputStatus {};
-    if (in.fd < 0 || ::fstat(in.fd, &inputStatus) != 0) {
+    const int in = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
         report(kMissingInput);
         return;
     }
-    if (!isLetterKey(key)) {
-        report(kBadKey);
-        return;
+    const bool done = encryptOpenInput(in, output, key);
+    ::close(in);
+    if (done) {
+        std::cout << "File processato correttamente.";
+        controlgeneral::lineEnd(2);
     }
-    OutputPlan plan;
-    if (!planOutput(output, inputStatus, plan)) {
-        return;
-    }
-    if (!replaceOutput(in.fd, key, plan)) {
-        return;
-    }
-    std::cout << "File processato correttamente.";
-    controlgeneral::lineEnd(2);
 }
 
 bool input_opens(const std::string& input) {
-    FileDescriptor in(::open(input.c_str(), O_RDONLY | O_CLOEXEC));
-    return in.fd >= 0;
+    const int in = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        return false;
+    }
+    ::close(in);
+    return true;
 }
 
 void decrypt_file(const std::string& input, const std::string& output, const std::string& key) {
