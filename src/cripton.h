@@ -1,18 +1,31 @@
 // The file cipher: a repeating-key XOR over every byte of a file, with a key
-// of ASCII letters. Applying it twice with the same key gives the file back.
+// of ASCII letters used as typed (case matters). The output is exactly as long
+// as the input and has no header, so applying the cipher twice with the same
+// key gives the file back.
 #pragma once
 
 #include <string>
 
 namespace cripton {
 
-// Writes output as input with byte n combined by XOR with key[n mod L], and
-// reports on standard output: the success message, or an Italian error
-// message (missing input, a key that is not all letters, an output that
-// cannot be written). On any error an existing output file is left as it was.
+// Writes output as input with byte n combined by XOR with key[n mod L] and
+// prints "File processato correttamente." and an empty line. On failure it
+// prints one Italian line starting with "Errore" instead: the input cannot be
+// opened or read, the key is empty or holds anything but the letters A-Z and
+// a-z, or the output cannot be written (missing directory, not a regular
+// file, full disk). An existing output is then left exactly as it was and no
+// stray file remains. Input and output may name the same file, in any
+// spelling or through a symbolic link: it is then transformed in place; a
+// second hard link to the input is refused, as replacing it would split the
+// two names.
 void encrypt_file(const std::string& input, const std::string& output, const std::string& key);
 
-// The same transformation, for a file that encrypt_file produced.
+// The same transformation, for a file that encrypt_file produced; the same
+// messages and failures.
 void decrypt_file(const std::string& input, const std::string& output, const std::string& key);
+
+// True when input can be opened for reading; the file is closed again at
+// once. False when it cannot: the dialogue then refuses before any cipher runs.
+bool input_opens(const std::string& input);
 
 }  // namespace cripton

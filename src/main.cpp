@@ -727,8 +727,81 @@ void classifyCovalentBond() {
 
 // --- File cipher -------------------------------------------------------------------
 
+void printCipherMenu() {
+    lineEnd();
+    std::cout << "Attenzione: inserire il nome del file (non deve contenere spazi) con la dovuta "
+                 "estenzione (.txt ecc..), sia in input che output.";
+    lineEnd();
+    std::cout << "Es: filename.txt (not file name.txt or file name)";
+    lineEnd(2);
+    std::cout << "Seleziona un'azione da eseguire:";
+    lineEnd();
+    std::cout << "1. Cifrare un file";
+    lineEnd();
+    std::cout << "2. Decifrare un file";
+    lineEnd(2);
+}
+
+// The three answers of either action, each read as one word. False when
+// standard input ended before all three were typed: nothing more is asked.
+bool askCipherNames(const char* inputPrompt, const char* outputPrompt, const char* keyPrompt,
+                    std::string& input, std::string& output, std::string& key) {
+    const char* const prompts[] = {inputPrompt, outputPrompt, keyPrompt};
+    std::string* const answers[] = {&input, &output, &key};
+    for (int i = 0; i < 3; ++i) {
+        lineEnd();
+        std::cout << prompts[i];
+        if (!controlgeneral::readWord(*answers[i])) {
+            return false;
+        }
+    }
+    lineEnd();
+    return true;
+}
+
+void runCipherChoice(bool encrypt) {
+    std::string input;
+    std::string output;
+    std::string key;
+    const bool answered =
+        encrypt ? askCipherNames("Inserisci il nome del file di input: ",
+                                 "Inserisci il nome del file di output cifrato: ",
+                                 "Inserisci la chiave di cifratura: ", input, output, key)
+                : askCipherNames("Inserisci il nome del file di input cifrato: ",
+                                 "Inserisci il nome del file di output decifrato: ",
+                                 "Inserisci la chiave di decifratura: ", input, output, key);
+    if (!answered) {
+        return;
+    }
+    if (!cripton::input_opens(input)) {
+        lineEnd();
+        std::cout << "Errore: il file di input non esiste.";
+        lineEnd();
+        return;
+    }
+    if (encrypt) {
+        lineEnd();
+        cripton::encrypt_file(input, output, key);
+    } else {
+        cripton::decrypt_file(input, output, key);
+    }
+}
+
 void cipherFile() {
-    printInvalidCommand(1);
+    printCipherMenu();
+    printPath();
+    std::string choice;
+    if (!controlgeneral::readWord(choice)) {
+        return;
+    }
+    if (controlgeneral::isOneorWord(choice) && (choice == "1" || choice == "2")) {
+        runCipherChoice(choice == "1");
+    } else {
+        lineEnd(2);
+        std::cout << "Scelta non valida.";
+        lineEnd();
+    }
+    controlgeneral::discardOne();
 }
 
 // --- Generators and charts -----------------------------------------------------------

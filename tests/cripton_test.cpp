@@ -1,0 +1,260 @@
+// The file cipher on real files in a temporary directory: exact bytes against
+// a XOR computed here, and every failure leaving the files as they were.
+#include "cripton.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::readFile;
+using testsupport::runWithConsole;
+using testsupport::writeFile;
+
+const std::string kSuccess = "File processato correttamente.\n\n";
+const std::string kMissingInput = "Errore: il file di input non esiste.\n";
+const std::string kBadKey = "Errore: la chiave deve contenere solo caratteri alfabetici.\n";
+
+// The plain definition: byte n combined with key[n mod L].
+std::string xorWithKey(const std::string& data, const std::string& key) {
+    std::string out = data;
+    for (std::size_t n = 0; n < out.size(); ++n) {
+        out[n] = static_cast<char>(out[n] ^ key[n % key.size()]);
+    }
+    return out;
+}
+
+std::string encrypt(const std::string& input, const std::string& output, const std::string& key) {
+    return runWithConsole([&] { cripton::encrypt_file(input, output, key); });
+}
+
+std::string decrypt(const std::string& input, const std::string& output, const std::string& key) {
+    return runWithConsole([&] { cripton::decrypt_file(input, output, key); });
+}
+
+std::string randomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 engine(seed);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::string out(size, '\0');
+    for (char& ch : out) {
+        ch = static_cast<char>(byte(engine));
+    }
+    return out;
+}
+
+// Every name in the working directory: a failure must leave no temporary
+// file behind.
+std::set<std::string> namesHere() {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(".")) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+// A failure prints one line with "Errore" and never the success message.
+void expectFailureMessage(const std::string& printed) {
+    EXPECT_NE(printed.find("Errore"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("correttamente"), std::string::npos) << printed;
+    EXPECT_EQ(printed.back(), '\n');
+    EXPECT_EQ(printed.find('\n'), printed.size() - 1) << printed;
+}
+
+class Cipher : public testsupport::TempDirTest {};
+
+TEST_F(Cipher, OutputIsEachByteXoredWithTheKeyByteAtItsPosition) {
+    struct Case {
+        const char* what;
+        std::string data;
+        std::string key;
+    };
+    const Case cases[] = {
+        {"one-letter key", "abc\n", "K"},
+        {"key repeats from its start", "Hello, world!\r\n\t", "Key"},
+        {"key longer than the file", "ab", "Zentrocalc"},
+        {"byte equal to its key byte gives zero", "aXbY", "aXbY"},
+        {"every byte value", std::string("\0\x01\x7F\x80\xFF", 5) + randomBytes(300, 1), "qZ"},
+        {"empty file", "", "abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile("in", c.data);
+        EXPECT_EQ(encrypt("in", "out", c.key), kSuccess);
+        EXPECT_EQ(readFile("out"), xorWithKey(c.data, c.key));
+        EXPECT_EQ(fs::file_size("out"), c.data.size());
+    }
+}
+
+TEST_F(Cipher, KeyPositionCarriesAcrossBlocksAndDecryptGivesTheFileBack) {
+    // Longer than any read buffer, with key lengths that divide no power of
+    // two, one short and one longer than several kilobytes, so a key position
+    // lost between blocks or runs shows.
+    const std::string data = randomBytes(3 * 1024 * 1024 + 17, 7);
+    std::string longKey;
+    for (int i = 0; i < 9001; ++i) {
+        longKey += static_cast<char>((i % 3 ? 'a' : 'A') + i % 26);
+    }
+    writeFile("plain", data);
+    for (const std::string& key : {std::string("abcdefG"), longKey}) {
+        SCOPED_TRACE(key.size());
+        EXPECT_EQ(encrypt("plain", "secret", key), kSuccess);
+        EXPECT_TRUE(readFile("secret") == xorWithKey(data, key));
+        EXPECT_EQ(decrypt("secret", "back", key), kSuccess);
+        EXPECT_TRUE(readFile("back") == data);
+    }
+}
+
+TEST_F(Cipher, KeysDifferingInCaseDifferInBit0x20WhereTheLettersDo) {
+    writeFile("in", "same text");
+    encrypt("in", "lower", "abc");
+    encrypt("in", "mixed", "aBc");
+    const std::string lower = readFile("lower");
+    const std::string mixed = readFile("mixed");
+    ASSERT_EQ(lower.size(), mixed.size());
+    for (std::size_t n = 0; n < lower.size(); ++n) {
+        EXPECT_EQ(lower[n] ^ mixed[n], n % 3 == 1 ? 0x20 : 0) << "byte " << n;
+    }
+}
+
+TEST_F(Cipher, MissingInputCreatesNoOutput) {
+    EXPECT_EQ(encrypt("nothing", "out", "abc"), kMissingInput);
+    EXPECT_EQ(decrypt("nothing", "out", "abc"), kMissingInput);
+    EXPECT_FALSE(fs::exists("out"));
+}
+
+TEST_F(Cipher, RefusedKeyLeavesAnExistingOutputAlone) {
+    const char* const keys[] = {"abc1", "", "ab c", "\xE8", "a-b", "abc\n"};
+    writeFile("in", "plain");
+    writeFile("out", "keep me");
+    const std::set<std::string> before = namesHere();
+    for (const char* key : keys) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(encrypt("in", "out", key), kBadKey);
+        EXPECT_EQ(decrypt("in", "out", key), kBadKey);
+        EXPECT_EQ(readFile("out"), "keep me");
+    }
+    EXPECT_EQ(namesHere(), before);
+}
+
+TEST_F(Cipher, UnwritableOutputIsAnErrorAndLeavesNothingBehind) {
+    writeFile("in", "plain");
+    fs::create_directory("dir");
+    writeFile("dir/kept", "x");
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    const std::set<std::string> before = namesHere();
+    const char* const outputs[] = {"missing/out", "dir", "dir/", "fifo", "in/out", ""};
+    for (const char* output : outputs) {
+        SCOPED_TRACE(output);
+        expectFailureMessage(encrypt("in", output, "abc"));
+        EXPECT_EQ(namesHere(), before);
+    }
+    EXPECT_TRUE(fs::is_fifo("fifo"));
+    EXPECT_EQ(readFile("in"), "plain");
+    EXPECT_EQ(readFile("dir/kept"), "x");
+    EXPECT_EQ(std::distance(fs::directory_iterator("dir"), fs::directory_iterator()), 1);
+}
+
+TEST_F(Cipher, UnreadableInputIsAnErrorAndLeavesTheOutputAlone) {
+    fs::create_directory("dir");
+    writeFile("out", "keep me");
+    const std::set<std::string> before = namesHere();
+    expectFailureMessage(encrypt("dir", "out", "abc"));
+    EXPECT_EQ(readFile("out"), "keep me");
+    EXPECT_EQ(namesHere(), before);
+}
+
+TEST_F(Cipher, ReplacedOutputIsCutToTheNewLengthAndKeepsItsMode) {
+    writeFile("in", "ab");
+    writeFile("out", "a much longer old content");
+    fs::permissions("out", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(encrypt("in", "out", "K"), kSuccess);
+    EXPECT_EQ(readFile("out"), xorWithKey("ab", "K"));
+    EXPECT_EQ(fs::status("out").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(Cipher, NewOutputGetsTheUsualModeForTheUmask) {
+    writeFile("in", "ab");
+    const mode_t oldMask = umask(022);
+    encrypt("in", "out", "K");
+    umask(oldMask);
+    struct stat status {};
+    ASSERT_EQ(stat("out", &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0644u);
+}
+
+TEST_F(Cipher, SameFileUnderAnyNameIsTransformedInPlace) {
+    const std::string data = "secret data\n";
+    struct Case {
+        const char* what;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"same name", "f"},
+        {"another spelling", "./f"},
+        {"through the directory", "../run/f"},
+        {"symbolic link", "link"},
+    };
+    fs::create_directory("run");
+    fs::current_path("run");
+    fs::create_symlink("f", "link");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile("f", data);
+        EXPECT_EQ(encrypt("f", c.output, "Key"), kSuccess);
+        EXPECT_EQ(readFile("f"), xorWithKey(data, "Key"));
+        EXPECT_TRUE(fs::is_symlink("link"));
+        EXPECT_EQ(decrypt(c.output, "f", "Key"), kSuccess);
+        EXPECT_EQ(readFile("f"), data);
+        EXPECT_EQ(namesHere(), (std::set<std::string>{"f", "link"}));
+    }
+    fs::current_path("..");
+}
+
+TEST_F(Cipher, HardLinkToTheInputIsRefusedAndBothNamesKeepTheirBytes) {
+    writeFile("f", "secret");
+    fs::create_hard_link("f", "g");
+    expectFailureMessage(encrypt("f", "g", "Key"));
+    EXPECT_EQ(readFile("f"), "secret");
+    EXPECT_EQ(fs::hard_link_count("f"), 2u);
+    EXPECT_EQ(namesHere(), (std::set<std::string>{"f", "g"}));
+}
+
+TEST_F(Cipher, InputOpensOnlyForAReadableFile) {
+    writeFile("f", "");
+    EXPECT_TRUE(cripton::input_opens("f"));
+    EXPECT_FALSE(cripton::input_opens("nothing"));
+    EXPECT_FALSE(cripton::input_opens(""));
+}
+
+// Needs about 2 GiB of free disk and some seconds; run it with
+// --gtest_also_run_disabled_tests after touching the block loop.
+TEST_F(Cipher, DISABLED_KeyPositionStaysRightPastTwoGibibytes) {
+    const off_t size = (off_t{1} << 31) + 5;
+    {
+        writeFile("big", "");
+        ASSERT_EQ(truncate("big", size), 0);  // sparse: all zero bytes
+    }
+    const std::string key = "abcdefghijk";
+    EXPECT_EQ(encrypt("big", "out", key), kSuccess);
+    ASSERT_EQ(fs::file_size("out"), static_cast<std::uintmax_t>(size));
+    FILE* out = fopen("out", "rb");
+    ASSERT_NE(out, nullptr);
+    for (off_t n : {off_t{0}, (off_t{1} << 31) - 1, off_t{1} << 31, size - 1}) {
+        ASSERT_EQ(fseeko(out, n, SEEK_SET), 0);
+        EXPECT_EQ(fgetc(out), key[static_cast<std::size_t>(n % 11)]) << "byte " << n;
+    }
+    fclose(out);
+}
+
+}  // namespace
