@@ -250,6 +250,22 @@ void printCountPrompt() {
     std::cout << "Inserisci quanti valori vuoi utilizzare: ";
 }
 
+// Asks for the values numbered first to count and folds each into total.
+// False when one could not be read (the input error is then printed). The
+// numbering runs in 64 bits so that the largest count cannot overflow it.
+bool foldValues(std::int64_t first, std::int32_t count, std::int32_t& total,
+                std::int32_t (*combine)(std::int32_t, std::int32_t)) {
+    for (std::int64_t i = first; i <= count; ++i) {
+        printValuePrompt();
+        std::int32_t value = 0;
+        if (!controlgeneral::readValue(value)) {
+            return false;
+        }
+        total = combine(total, value);
+    }
+    return true;
+}
+
 void addValues() {
     printCountPrompt();
     std::int32_t count = 0;
@@ -257,13 +273,8 @@ void addValues() {
         return;
     }
     std::int32_t sum = 0;
-    for (std::int64_t i = 1; i <= count; ++i) {
-        printValuePrompt();
-        std::int32_t value = 0;
-        if (!controlgeneral::readValue(value)) {
-            return;
-        }
-        sum = calculator::wrapAdd(sum, value);
+    if (!foldValues(1, count, sum, calculator::wrapAdd)) {
+        return;
     }
     std::cout << "Risultato: " << sum;
     if (count >= 1) {
@@ -284,13 +295,8 @@ void subtractValues() {
     if (!controlgeneral::readCheckedValue(difference)) {
         return;
     }
-    for (std::int64_t i = 2; i <= count; ++i) {
-        printValuePrompt();
-        std::int32_t value = 0;
-        if (!controlgeneral::readValue(value)) {
-            return;
-        }
-        difference = calculator::wrapSubtract(difference, value);
+    if (!foldValues(2, count, difference, calculator::wrapSubtract)) {
+        return;
     }
     std::cout << "Risultato: " << difference;
     if (count >= 2) {
