@@ -1,6 +1,18 @@
 #!/usr/bin/env bash
 # Builds and runs every test twice: in the optimised build, and in a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer. Then a third build, with
+# clang, libFuzzer and the sanitizers and the program's pauses skipped, runs
+# every fuzz target for a bounded time and the session fuzzer for a bounded
+# number of whole-program sessions; any finding fails the run. The bounds are
+# settable for long campaigns:
+#   ZENTROCALC_FUZZ=0                  skip the fuzz stage
+#   ZENTROCALC_FUZZ_SECONDS            seconds per fuzz target (default 60)
+#   ZENTROCALC_FUZZ_SESSIONS           whole-program sessions (default 2000)
+#   ZENTROCALC_FUZZ_SEED               seed of the sessions (default: the clock)
+#   ZENTROCALC_FUZZ_SESSION_TIMEOUT    seconds one session may take (default 20)
+#   ZENTROCALC_FUZZ_JOBS               how many run at once (default: nproc)
+# Inputs found go to build-fuzz/fuzz-findings/ and build-fuzz/session-findings/;
+# the corpora grown by the targets stay in build-fuzz/fuzz-corpus/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -19,18 +31,7 @@ cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-sanitize -j "$jobs" --output-on-failure
 
-# Third build: clang with libFuzzer and the sanitizers, the program's pauses
-# skipped. Every fuzz target runs for a bounded time and the session fuzzer for
-# a bounded number of whole-program sessions; any finding fails the run. The
-# bounds are settable for long campaigns:
-#   ZENTROCALC_FUZZ=0                  skip this stage
-#   ZENTROCALC_FUZZ_SECONDS            seconds per fuzz target (default 60)
-#   ZENTROCALC_FUZZ_SESSIONS           whole-program sessions (default 2000)
-#   ZENTROCALC_FUZZ_SEED               seed of the sessions (default: the clock)
-#   ZENTROCALC_FUZZ_SESSION_TIMEOUT    seconds one session may take (default 20)
-#   ZENTROCALC_FUZZ_JOBS               how many run at once (default: nproc)
-# Inputs found go to build-fuzz/fuzz-findings/ and build-fuzz/session-findings/;
-# the corpora grown by the targets stay in build-fuzz/fuzz-corpus/.
+# The fuzz stage: the third build.
 if [ "${ZENTROCALC_FUZZ:-1}" = 0 ]; then
     echo "fuzz stage skipped (ZENTROCALC_FUZZ=0)"
     exit 0
