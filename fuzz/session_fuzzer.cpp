@@ -29,12 +29,11 @@
 // a failing input is also kept as a file that --replay runs again.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <cctype>
 #include <chrono>
 #include <cinttypes>
 #include <climits>
