@@ -1,0 +1,39 @@
+// Fuzz target for the expression evaluator: any text, malformed or not, gives
+// a value or "malformed" without a crash or undefined behaviour, in time
+// linear in its length (libFuzzer's -timeout catches a blow-up).
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#include "expression.h"
+#include "fuzz_support.h"
+
+namespace {
+
+bool sameResult(const std::optional<double>& a, const std::optional<double>& b) {
+    if (a.has_value() != b.has_value()) {
+        return false;
+    }
+    if (!a) {
+        return true;
+    }
+    if (std::isnan(*a) || std::isnan(*b)) {
+        return std::isnan(*a) && std::isnan(*b);
+    }
+    return *a == *b;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
+    const std::string text = fuzzsupport::asText(data, size);
+    fuzzsupport::DiscardBuffer discard;
+    fuzzsupport::CoutRedirect redirect(&discard);
+    const std::optional<double> value = expression::parseExpression(text);
+    // A blank is an ignored character: one more at the end cannot change
+    // anything, and a second evaluation must agree with the first (no state
+    // survives a call).
+    fuzzsupport::require(sameResult(value, expression::parseExpression(text + " ")),
+                         "a trailing blank changed the value");
+    return 0;
+}
