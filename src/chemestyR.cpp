@@ -11,6 +11,8 @@
 #include <map>
 #include <string>
 
+#include "controlgeneral.h"
+
 namespace chemestyR {
 
 namespace {
@@ -69,13 +71,15 @@ bool isDigit(char ch) {
 }
 
 void printUnsupportedAtom(const std::string& symbol) {
-    std::cout << '\n' << "Errore: l'atomo " << symbol << " non e' supportato" << '\n' << std::flush;
+    controlgeneral::lineEnd();
+    std::cout << "Errore: l'atomo " << symbol << " non e' supportato";
+    controlgeneral::lineEnd();
 }
 
 void printCountTooLarge(const std::string& digits) {
-    std::cout << '\n'
-              << "Errore: il numero di atomi " << digits << " e' troppo grande" << '\n'
-              << std::flush;
+    controlgeneral::lineEnd();
+    std::cout << "Errore: il numero di atomi " << digits << " e' troppo grande";
+    controlgeneral::lineEnd();
 }
 
 // The value of a run of decimal digits, or -1 when it exceeds the largest
