@@ -3,6 +3,7 @@
 #include "controlgeneral.h"
 
 #include <chrono>
+#include <cmath>
 #include <limits>
 #include <thread>
 
@@ -30,6 +31,14 @@ void lineEnd(int count) {
 
 void printPath() {
     std::cout << "Path: ";
+}
+
+void printNumber(double value) {
+    if (std::isnan(value)) {
+        std::cout << "nan";
+    } else {
+        std::cout << value;
+    }
 }
 
 void printInputError() {

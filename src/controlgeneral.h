@@ -29,6 +29,12 @@ void lineEnd(int count = 1);
 // Prints the input marker "Path: " with no line end.
 void printPath();
 
+// Prints a floating-point result in the stream's default format (six
+// significant digits, general notation). A not-a-number prints as "nan"
+// whatever its sign bit, which 0/0 sets on common hardware and which means
+// nothing to the user.
+void printNumber(double value);
+
 // The calculators' reply to a number that could not be read: a line end,
 // "Errore" and a line end.
 void printInputError();

@@ -28,6 +28,7 @@
 namespace {
 
 using controlgeneral::lineEnd;
+using controlgeneral::printNumber;
 using controlgeneral::printPath;
 
 // The maker's web site; fixed page paths are appended to it.
@@ -317,7 +318,8 @@ void multiplyValues() {
     if (!controlgeneral::readCheckedValue(b)) {
         return;
     }
-    std::cout << "Risultato: " << a * b;
+    std::cout << "Risultato: ";
+    printNumber(a * b);
 }
 
 void divideValues() {
@@ -342,7 +344,8 @@ void divideValues() {
     }
     if (mode <= 1) {
         // Floating division: a divisor of 0 gives an infinity, as it should.
-        std::cout << "Risultato: " << static_cast<double>(a) / b;
+        std::cout << "Risultato: ";
+        printNumber(static_cast<double>(a) / b);
         return;
     }
     if (b == 0) {
@@ -376,7 +379,8 @@ void averageValues() {
         sum += value;
         anyValueRead = true;
     }
-    std::cout << "Risultato: " << sum / count;
+    std::cout << "Risultato: ";
+    printNumber(sum / count);
     if (anyValueRead) {
         controlgeneral::discardOne();
     }
@@ -397,7 +401,7 @@ void raiseToPower() {
     if (exponent >= 0) {
         std::cout << calculator::wrapPower(base, exponent);
     } else {
-        std::cout << calculator::reciprocalPower(base, exponent);
+        printNumber(calculator::reciprocalPower(base, exponent));
     }
 }
 
@@ -413,8 +417,8 @@ void takeRoot() {
         return;
     }
     const float root = calculator::nthRoot(number, index);
-    std::cout << "La radice " << index << "-esima di " << number
-              << " e': " << static_cast<double>(root);
+    std::cout << "La radice " << index << "-esima di " << number << " e': ";
+    printNumber(root);
     lineEnd();
 }
 
@@ -424,7 +428,8 @@ void showTrigonometric(float (*function)(float)) {
     if (!controlgeneral::readCheckedValue(degrees)) {
         return;
     }
-    std::cout << "Risultato: " << static_cast<double>(function(degrees));
+    std::cout << "Risultato: ";
+    printNumber(function(degrees));
 }
 
 void showSine() {
@@ -536,25 +541,18 @@ void estimateBodyFat() {
         controlgeneral::discardOne();
         return;
     }
-    std::cout << "Massa grassa: " << masses->first << " Kg";
+    std::cout << "Massa grassa: ";
+    printNumber(masses->first);
+    std::cout << " Kg";
     lineEnd();
-    std::cout << "Massa magra: " << masses->second << " Kg";
+    std::cout << "Massa magra: ";
+    printNumber(masses->second);
+    std::cout << " Kg";
     lineEnd();
     controlgeneral::discardOne();
 }
 
 // --- Expressions -------------------------------------------------------------
-
-// Floating-point results in the stream's default format. A not-a-number
-// prints as "nan" whatever its sign bit, which 0/0 sets on common hardware
-// and which means nothing to the user.
-void printExpressionValue(double value) {
-    if (std::isnan(value)) {
-        std::cout << "nan";
-    } else {
-        std::cout << value;
-    }
-}
 
 // One whole expression, taken as one word: the rest of the line stays unread
 // for the command loop, as a word read leaves it.
@@ -569,7 +567,7 @@ void evaluateComplexExpression() {
     std::cout << "Risultato: ";
     const std::optional<double> value = expression::parseExpression(text);
     if (value) {
-        printExpressionValue(*value);
+        printNumber(*value);
     } else {
         std::cout << "Errore: espressione non valida";
     }
