@@ -17,9 +17,13 @@
 #include <sstream>
 
 #include "cripton.h"
+#include "file_bytes.h"
 #include "fuzz_support.h"
 
 namespace fs = std::filesystem;
+
+using filebytes::readFile;
+using filebytes::writeFile;
 
 namespace {
 
@@ -42,18 +46,6 @@ const fs::path& workDirectory() {
 void removeWorkDirectory() {
     std::error_code ignored;
     fs::remove_all(workDirectory(), ignored);
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
-void writeFile(const fs::path& path, const std::string& content) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << content;
 }
 
 bool isLetterKey(const std::string& key) {

@@ -52,7 +52,12 @@
 #include <thread>
 #include <vector>
 
+#include "file_bytes.h"
+
 namespace fs = std::filesystem;
+
+using filebytes::readFile;
+using filebytes::writeFile;
 
 namespace {
 
@@ -521,18 +526,6 @@ std::string generateSession(std::uint64_t sessionSeed, int& redraws) {
 }
 
 // --- Checking a run -----------------------------------------------------------------
-
-std::string readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
-void writeFile(const fs::path& path, const std::string& content) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << content;
-}
 
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;

@@ -448,6 +448,12 @@ void showTangent() {
 // nothing once they have reported an error themselves. A number or a base that
 // was read but cannot be converted still leaves the line end after the base,
 // which is dropped as on success so that the next command is read whole.
+std::optional<std::string> refuseConversion() {
+    controlgeneral::printInputError();
+    controlgeneral::discardOne();
+    return std::nullopt;
+}
+
 std::optional<std::string> convertFromDecimal() {
     std::cout << "Inserisci il numero da convertire: ";
     std::int32_t number = 0;
@@ -460,11 +466,7 @@ std::optional<std::string> convertFromDecimal() {
         return std::nullopt;
     }
     const std::optional<std::string> digits = calculator::toBase(number, base);
-    if (!digits) {
-        controlgeneral::printInputError();
-        controlgeneral::discardOne();
-    }
-    return digits;
+    return digits ? digits : refuseConversion();
 }
 
 std::optional<std::string> convertToDecimal() {
@@ -481,12 +483,7 @@ std::optional<std::string> convertToDecimal() {
         return std::nullopt;
     }
     const std::optional<std::int32_t> value = calculator::fromBase(digits, base);
-    if (!value) {
-        controlgeneral::printInputError();
-        controlgeneral::discardOne();
-        return std::nullopt;
-    }
-    return std::to_string(*value);
+    return value ? std::to_string(*value) : refuseConversion();
 }
 
 void convertBase() {

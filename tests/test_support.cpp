@@ -21,18 +21,6 @@ std::string runWithConsole(const std::function<void()>& body, const std::string&
     return out.str();
 }
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
-void writeFile(const std::filesystem::path& path, const std::string& content) {
-    std::ofstream file(path, std::ios::binary);
-    file << content;
-}
-
 void TempDirTest::SetUp() {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "zentrocalc-unit-XXXXXX").string();

@@ -8,16 +8,16 @@
 #include <functional>
 #include <string>
 
+#include "file_bytes.h"
+
 namespace testsupport {
 
 // Runs body with standard input reading input and returns all it printed on
 // standard output. Standard input's state is cleared before and after.
 std::string runWithConsole(const std::function<void()>& body, const std::string& input = "");
 
-// The whole content of a file, or "" when it cannot be read.
-std::string readFile(const std::filesystem::path& path);
-
-void writeFile(const std::filesystem::path& path, const std::string& content);
+using filebytes::readFile;
+using filebytes::writeFile;
 
 // A fixture that runs each test in a fresh temporary working directory,
 // removed afterwards.

@@ -40,7 +40,12 @@
 #include <thread>
 #include <vector>
 
+#include "file_bytes.h"
+
 namespace fs = std::filesystem;
+
+using filebytes::readFile;
+using filebytes::writeFile;
 
 namespace {
 
@@ -100,13 +105,6 @@ std::string decodeEscapes(const std::string& text, std::vector<bool>* anyByte = 
     return out;
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
 Case readCase(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     Case result{path, {}};
@@ -160,11 +158,6 @@ std::string caseName(const fs::path& path) {
             ch = '_';
     }
     return name;
-}
-
-void writeFile(const fs::path& path, const std::string& content) {
-    std::ofstream file(path, std::ios::binary);
-    file << content;
 }
 
 // Shows bytes that a terminal would hide, so a failing comparison is legible.
