@@ -305,17 +305,24 @@ void subtractValues() {
     }
 }
 
-void multiplyValues() {
-    std::cout << "Inserisci i due valori per eseguire la moltiplicazione:";
+// Prints heading on a line of its own and asks for two checked values.
+// False when either could not be read; the input error has then been shown.
+template <typename Number>
+bool askTwoValues(const char* heading, Number& a, Number& b) {
+    std::cout << heading;
     lineEnd();
-    double a = 0;
-    double b = 0;
     printValuePrompt();
     if (!controlgeneral::readCheckedValue(a)) {
-        return;
+        return false;
     }
     printValuePrompt();
-    if (!controlgeneral::readCheckedValue(b)) {
+    return controlgeneral::readCheckedValue(b);
+}
+
+void multiplyValues() {
+    double a = 0;
+    double b = 0;
+    if (!askTwoValues("Inserisci i due valori per eseguire la moltiplicazione:", a, b)) {
         return;
     }
     std::cout << "Risultato: ";
@@ -323,16 +330,10 @@ void multiplyValues() {
 }
 
 void divideValues() {
-    std::cout << "Inserisci i due valori per eseguire la divisone (NO valori decimali):";
-    lineEnd();
     std::int32_t a = 0;
     std::int32_t b = 0;
-    printValuePrompt();
-    if (!controlgeneral::readCheckedValue(a)) {
-        return;
-    }
-    printValuePrompt();
-    if (!controlgeneral::readCheckedValue(b)) {
+    if (!askTwoValues("Inserisci i due valori per eseguire la divisone (NO valori decimali):", a,
+                      b)) {
         return;
     }
     std::cout << "IL risultato lo vuoi normale(1) o con il resto(2)?";
