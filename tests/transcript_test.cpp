@@ -21,6 +21,7 @@
 // is random by design (it still pins the length). A line "@include NAME"
 // stands for the content of NAME.inc in the cases folder.
 // Every run must also exit with status 0 and write nothing to standard error.
+// The bad-input runs at the end of this file share the same sandbox.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -36,6 +37,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -262,26 +264,44 @@ RunResult runProgram(const fs::path& dir, const fs::path& bin, const fs::path& i
     }
 }
 
+// A fresh temporary directory: the program runs in dir, with the stubs that
+// record into log in bin, first on PATH.
+struct Sandbox {
+    fs::path root;
+    fs::path dir;
+    fs::path bin;
+    fs::path log;
+};
+
+Sandbox makeSandbox(const std::vector<std::string>& unstubbed) {
+    char pattern[] = "/tmp/zentrocalc-case-XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+        throw std::runtime_error("cannot make a temporary directory");
+    const fs::path root = pattern;
+    const Sandbox box{root, root / "run", root / "bin", root / "commands.log"};
+    fs::create_directories(box.dir);
+    fs::create_directories(box.bin);
+    for (const char* stub : {"open", "clear"}) {
+        if (std::find(unstubbed.begin(), unstubbed.end(), stub) == unstubbed.end())
+            writeStub(box.bin, stub, box.log);
+    }
+    return box;
+}
+
 class Transcript : public testing::TestWithParam<fs::path> {};
 
 TEST_P(Transcript, Run) {
     const Case testCase = readCase(GetParam());
-    char pattern[] = "/tmp/zentrocalc-case-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path root = pattern;
-    const fs::path dir = root / "run";
-    const fs::path bin = root / "bin";
-    const fs::path log = root / "commands.log";
-    fs::create_directories(dir);
-    fs::create_directories(bin);
-    for (const char* stub : {"open", "clear"}) {
-        const bool unstubbed = std::any_of(
-            testCase.sections.begin(), testCase.sections.end(), [&](const Section& section) {
-                return section.kind == "unstubbed" && section.name == stub;
-            });
-        if (!unstubbed)
-            writeStub(bin, stub, log);
+    std::vector<std::string> unstubbed;
+    for (const Section& section : testCase.sections) {
+        if (section.kind == "unstubbed")
+            unstubbed.push_back(section.name);
     }
+    const Sandbox box = makeSandbox(unstubbed);
+    const fs::path& root = box.root;
+    const fs::path& dir = box.dir;
+    const fs::path& bin = box.bin;
+    const fs::path& log = box.log;
 
     std::string input;
     bool haveOutput = false;
@@ -332,6 +352,77 @@ TEST_P(Transcript, Run) {
 INSTANTIATE_TEST_SUITE_P(Cases, Transcript, testing::ValuesIn(findCases()),
                          [](const testing::TestParamInfo<fs::path>& param) {
                              return caseName(param.param);
+                         });
+
+// Bad inputs: each line of a file in the bad-inputs folder is one run. "|"
+// stands for a line end and \xHH for a byte; "x" is typed after it. The run
+// must print the message of the last "@expect" line before it ("Errore"
+// when there is none), come back to the prompt, which then reads the "x", and
+// end as usual. Lines starting with "#" are comments.
+struct BadInput {
+    std::string name;
+    std::string expected;
+    std::string input;
+};
+
+std::vector<BadInput> findBadInputs() {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(ZENTROCALC_BAD_INPUTS)) {
+        if (entry.path().extension() == ".txt")
+            files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<BadInput> inputs;
+    for (const fs::path& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        std::string expected = "Errore";
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number) {
+            if (line.empty() || line[0] == '#')
+                continue;
+            if (line.rfind("@expect ", 0) == 0) {
+                expected = line.substr(8);
+                continue;
+            }
+            std::replace(line.begin(), line.end(), '|', '\n');
+            inputs.push_back({file.stem().string() + "_" + std::to_string(number), expected,
+                              decodeEscapes(line) + "\nx\n"});
+        }
+    }
+    return inputs;
+}
+
+class BadInputTest : public testing::TestWithParam<BadInput> {};
+
+TEST_P(BadInputTest, Run) {
+    const BadInput& bad = GetParam();
+    const Sandbox box = makeSandbox({});
+    writeFile(box.root / "input", bad.input);
+    const RunResult run =
+        runProgram(box.dir, box.bin, box.root / "input", box.root / "stdout", box.root / "stderr");
+    ASSERT_FALSE(run.timedOut) << "the program did not end within " << kRunTimeoutSeconds << " s";
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)
+        << "exit status " << run.status;
+    EXPECT_EQ(readFile(box.root / "stderr"), "") << "standard error must stay empty";
+    const std::string output = readFile(box.root / "stdout");
+    EXPECT_NE(output.find(bad.expected), std::string::npos) << "no \"" << bad.expected << "\" in:\n"
+                                                            << visible(output);
+    const std::string backAtThePrompt = "Cosa vuoi fare?\n\nPath: \nOk,sto uscendo...\n\n";
+    EXPECT_TRUE(output.size() >= backAtThePrompt.size() &&
+                output.compare(output.size() - backAtThePrompt.size(), std::string::npos,
+                               backAtThePrompt) == 0)
+        << "the run did not end at the prompt with \"x\":\n"
+        << visible(output);
+    const std::string history = readFile(box.dir / kHistoryFile);
+    EXPECT_TRUE(history.size() >= 2 && history.compare(history.size() - 2, 2, "x\n") == 0)
+        << "the last command line was not \"x\": " << visible(history);
+    if (!HasFailure())
+        fs::remove_all(box.root);
+}
+
+INSTANTIATE_TEST_SUITE_P(BadInputs, BadInputTest, testing::ValuesIn(findBadInputs()),
+                         [](const testing::TestParamInfo<BadInput>& param) {
+                             return param.param.name;
                          });
 
 }  // namespace
