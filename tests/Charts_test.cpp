@@ -1,3 +1,5 @@
+// Unit tests of the text charts: pie shares in the default format, a total of 0 or beyond the
+// largest int, bars of one asterisk per unit, empty lists.
 #include "Charts.h"
 
 #include <gtest/gtest.h>

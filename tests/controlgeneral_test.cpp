@@ -1,3 +1,5 @@
+// Unit tests of the input checks and the console conventions, with standard input read from a
+// string.
 #include "controlgeneral.h"
 
 #include <gtest/gtest.h>

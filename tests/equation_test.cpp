@@ -1,3 +1,5 @@
+// Unit tests of the equation commands' computing: the answer lines of the first-degree equation,
+// the quadratic and the two-by-two system.
 #include "equation.h"
 
 #include <gtest/gtest.h>

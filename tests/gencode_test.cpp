@@ -1,3 +1,5 @@
+// Unit tests of the generators: codes reproducible from a seed, alphabets, lengths, passwords from
+// the random source.
 #include "gencode.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Unit tests of the command history in a temporary working directory: the file, the view's
+// duplication, clearing, and a file that cannot be opened.
 #include "memory.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Helpers for the unit tests.
 #include "test_support.h"
 
 #include <stdlib.h>
