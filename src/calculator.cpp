@@ -42,6 +42,20 @@ std::int32_t wrapRemainder(std::int32_t a, std::int32_t b) {
     return isWrappingDivision(a, b) ? 0 : a % b;
 }
 
+std::optional<std::int32_t> simpleOperation(std::int32_t a, char op, std::int32_t b) {
+    switch (op) {
+        case '+': return wrapAdd(a, b);
+        case '-': return wrapSubtract(a, b);
+        case '*': return wrapMultiply(a, b);
+        case '/':
+            if (b == 0) {
+                return std::nullopt;
+            }
+            return wrapDivide(a, b);
+        default: return 0;
+    }
+}
+
 std::int32_t wrapPower(std::int32_t base, std::int32_t exponent) {
     // Squaring gives the same residue modulo 2^32 as the repeated product,
     // without two thousand million multiplications for a large exponent.

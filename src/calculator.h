@@ -40,6 +40,11 @@ float sineOfDegrees(float degrees);
 float cosineOfDegrees(float degrees);
 float tangentOfDegrees(float degrees);
 
+// a op b for the operators + - * / with wrap-around, the quotient truncated
+// toward zero; any other operator gives 0. Returns nothing for a division by
+// zero.
+std::optional<std::int32_t> simpleOperation(std::int32_t a, char op, std::int32_t b);
+
 // The digits of number written in base (2 to 10), most significant first:
 // "0" for 0, and "-" before the digits of a negative number's magnitude.
 // Returns nothing when base is outside 2 to 10.

@@ -305,24 +305,24 @@ void subtractValues() {
     }
 }
 
-// Prints heading on a line of its own and asks for two checked values.
+// Asks for two values, each after its prompt, each with the number check.
 // False when either could not be read; the input error has then been shown.
 template <typename Number>
-bool askTwoValues(const char* heading, Number& a, Number& b) {
-    std::cout << heading;
-    lineEnd();
-    printValuePrompt();
+bool askTwoValues(const char* firstPrompt, Number& a, const char* secondPrompt, Number& b) {
+    std::cout << firstPrompt;
     if (!controlgeneral::readCheckedValue(a)) {
         return false;
     }
-    printValuePrompt();
+    std::cout << secondPrompt;
     return controlgeneral::readCheckedValue(b);
 }
 
 void multiplyValues() {
+    std::cout << "Inserisci i due valori per eseguire la moltiplicazione:";
+    lineEnd();
     double a = 0;
     double b = 0;
-    if (!askTwoValues("Inserisci i due valori per eseguire la moltiplicazione:", a, b)) {
+    if (!askTwoValues("Valore: ", a, "Valore: ", b)) {
         return;
     }
     std::cout << "Risultato: ";
@@ -332,8 +332,9 @@ void multiplyValues() {
 void divideValues() {
     std::int32_t a = 0;
     std::int32_t b = 0;
-    if (!askTwoValues("Inserisci i due valori per eseguire la divisone (NO valori decimali):", a,
-                      b)) {
+    std::cout << "Inserisci i due valori per eseguire la divisone (NO valori decimali):";
+    lineEnd();
+    if (!askTwoValues("Valore: ", a, "Valore: ", b)) {
         return;
     }
     std::cout << "IL risultato lo vuoi normale(1) o con il resto(2)?";
@@ -388,14 +389,9 @@ void averageValues() {
 }
 
 void raiseToPower() {
-    std::cout << "Inserisci il numero: ";
     std::int32_t base = 0;
-    if (!controlgeneral::readCheckedValue(base)) {
-        return;
-    }
-    std::cout << "Inserisci l'esponente: ";
     std::int32_t exponent = 0;
-    if (!controlgeneral::readCheckedValue(exponent)) {
+    if (!askTwoValues("Inserisci il numero: ", base, "Inserisci l'esponente: ", exponent)) {
         return;
     }
     std::cout << "Risultato: ";
@@ -407,14 +403,10 @@ void raiseToPower() {
 }
 
 void takeRoot() {
-    std::cout << "Inserisci il numero: ";
     std::int32_t number = 0;
-    if (!controlgeneral::readCheckedValue(number)) {
-        return;
-    }
-    std::cout << "Inserisci l'esponente per la radice: ";
     std::int32_t index = 0;
-    if (!controlgeneral::readCheckedValue(index)) {
+    if (!askTwoValues("Inserisci il numero: ", number,
+                      "Inserisci l'esponente per la radice: ", index)) {
         return;
     }
     const float root = calculator::nthRoot(number, index);
@@ -573,22 +565,6 @@ void evaluateComplexExpression() {
     controlgeneral::discardOne();
 }
 
-// a op b in signed 32-bit arithmetic with wrap-around; an operator other
-// than + - * / gives 0. Nothing when b is a zero divisor.
-std::optional<std::int32_t> computeSimpleOperation(std::int32_t a, char op, std::int32_t b) {
-    switch (op) {
-        case '+': return calculator::wrapAdd(a, b);
-        case '-': return calculator::wrapSubtract(a, b);
-        case '*': return calculator::wrapMultiply(a, b);
-        case '/':
-            if (b == 0) {
-                return std::nullopt;
-            }
-            return calculator::wrapDivide(a, b);
-        default: return 0;
-    }
-}
-
 // One integer operation, number operator number. Any of the three that
 // cannot be read (a letter, an out-of-range number, the end of input) ends
 // the command with the input error: no result is shown from values that were
@@ -605,7 +581,7 @@ void evaluateSimpleExpression() {
         return;
     }
     std::cout << "Risultato: ";
-    const std::optional<std::int32_t> result = computeSimpleOperation(a, op, b);
+    const std::optional<std::int32_t> result = calculator::simpleOperation(a, op, b);
     if (result) {
         std::cout << *result;
     } else {
