@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <iostream>
 
-#include "controlgeneral.h"
+#include "console.h"
 
 namespace {
 
@@ -28,9 +28,9 @@ namespace Charts {
 
 void drawPieChart(std::string title, std::vector<std::string> labels, std::vector<int> values) {
     std::cout << "Grafico a torta: " << title;
-    controlgeneral::lineEnd();
+    console::lineEnd();
     std::cout << kRule;
-    controlgeneral::lineEnd();
+    console::lineEnd();
     // 64 bits hold the sum of any number of ints a vector can hold without
     // overflow, so the shares stay right beyond the largest int.
     std::int64_t total = 0;
@@ -39,30 +39,30 @@ void drawPieChart(std::string title, std::vector<std::string> labels, std::vecto
     }
     if (total == 0 && !labels.empty()) {
         std::cout << "Errore: il totale dei dati \xE8 0, le percentuali non si possono calcolare";
-        controlgeneral::lineEnd();
+        console::lineEnd();
         return;
     }
     for (std::size_t i = 0; i < labels.size(); ++i) {
         const double share = static_cast<double>(values[i]) / static_cast<double>(total) * 100.0;
         std::cout << labels[i] << ": " << share << "%";
-        controlgeneral::lineEnd();
+        console::lineEnd();
     }
 }
 
 void drawBarChart(std::string title, std::string xTitle, std::string yTitle,
                   std::vector<std::string> labels, std::vector<int> values) {
     std::cout << "Grafico a barre: " << title;
-    controlgeneral::lineEnd();
+    console::lineEnd();
     std::cout << "Asse X: " << xTitle;
-    controlgeneral::lineEnd();
+    console::lineEnd();
     std::cout << "Asse Y: " << yTitle;
-    controlgeneral::lineEnd();
+    console::lineEnd();
     std::cout << kRule;
-    controlgeneral::lineEnd();
+    console::lineEnd();
     for (std::size_t i = 0; i < labels.size(); ++i) {
         std::cout << labels[i] << ": ";
         printAsterisks(values[i]);
-        controlgeneral::lineEnd();
+        console::lineEnd();
     }
 }
 

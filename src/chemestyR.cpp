@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "controlgeneral.h"
+#include "console.h"
 
 namespace chemestyR {
 
@@ -71,15 +71,15 @@ bool isDigit(char ch) {
 }
 
 void printUnsupportedAtom(const std::string& symbol) {
-    controlgeneral::lineEnd();
+    console::lineEnd();
     std::cout << "Errore: l'atomo " << symbol << " non e' supportato";
-    controlgeneral::lineEnd();
+    console::lineEnd();
 }
 
 void printCountTooLarge(const std::string& digits) {
-    controlgeneral::lineEnd();
+    console::lineEnd();
     std::cout << "Errore: il numero di atomi " << digits << " e' troppo grande";
-    controlgeneral::lineEnd();
+    console::lineEnd();
 }
 
 // The value of a run of decimal digits, or -1 when it exceeds the largest

@@ -20,7 +20,7 @@
 #include <iostream>
 #include <vector>
 
-#include "controlgeneral.h"
+#include "console.h"
 
 namespace cripton {
 
@@ -37,7 +37,7 @@ constexpr const char* kHardLinkedOutput =
 
 void report(const char* message) {
     std::cout << message;
-    controlgeneral::lineEnd();
+    console::lineEnd();
 }
 
 // Only the ASCII letters, as isalpha sees them in the C locale; an empty key
@@ -262,7 +262,7 @@ void encrypt_file(const std::string& input, const std::string& output, const std
     ::close(in);
     if (done) {
         std::cout << "File processato correttamente.";
-        controlgeneral::lineEnd(2);
+        console::lineEnd(2);
     }
 }
 

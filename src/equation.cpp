@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "controlgeneral.h"
+#include "console.h"
 
 namespace equation {
 namespace {
@@ -200,7 +200,7 @@ std::string quadraticAnswer(double a, double b, double c) {
 
 void solveQuadratic(double a, double b, double c) {
     std::cout << quadraticAnswer(a, b, c);
-    controlgeneral::lineEnd();
+    console::lineEnd();
 }
 
 std::string linearEquationAnswer(const std::string& line) {

@@ -18,6 +18,7 @@
 #include "Charts.h"
 #include "calculator.h"
 #include "chemestyR.h"
+#include "console.h"
 #include "controlgeneral.h"
 #include "cripton.h"
 #include "equation.h"
@@ -27,9 +28,9 @@
 
 namespace {
 
-using controlgeneral::lineEnd;
-using controlgeneral::printNumber;
-using controlgeneral::printPath;
+using console::lineEnd;
+using console::printNumber;
+using console::printPath;
 
 // The maker's web site; fixed page paths are appended to it.
 constexpr const char* kSiteAddress = "https://zentrocalc.example";
@@ -109,16 +110,16 @@ bool promptForCommand(std::string& line) {
     lineEnd(2);
     printPath();
     if (std::cin.fail() && !std::cin.eof()) {
-        controlgeneral::recoverInput();
+        console::recoverInput();
     }
-    return controlgeneral::readLine(line);
+    return console::readLine(line);
 }
 
 void leave() {
     runShell(kRestorePromptCommand);
     std::cout << "Ok,sto uscendo...";
     lineEnd(2);
-    controlgeneral::pause(750);
+    console::pause(750);
 }
 
 // --- Command list, help, settings, screen and history ----------------------
@@ -185,7 +186,7 @@ void showInformationPages() {
     lineEnd(2);
     printPath();
     int page = 0;
-    if (!controlgeneral::readCheckedNumber(page)) {
+    if (!console::readWholeLineNumber(page)) {
         printInvalidCommand(2);
         return;
     }
@@ -206,7 +207,7 @@ void openSettings() {
     lineEnd(3);
     printPath();
     int entry = 0;
-    if (!controlgeneral::readCheckedNumber(entry)) {
+    if (!console::readWholeLineNumber(entry)) {
         printInvalidCommand(1);
         return;
     }
@@ -225,7 +226,7 @@ void viewOrClearHistory() {
     lineEnd();
     printPath();
     std::string answer;
-    controlgeneral::readLine(answer);
+    console::readLine(answer);
     if (answer == "v") {
         memoryh::load_history();
         memoryh::print_history();
@@ -259,7 +260,7 @@ bool foldValues(std::int64_t first, std::int32_t count, std::int32_t& total,
     for (std::int64_t i = first; i <= count; ++i) {
         printValuePrompt();
         std::int32_t value = 0;
-        if (!controlgeneral::readValue(value)) {
+        if (!console::readLeadingNumberOrError(value)) {
             return false;
         }
         total = combine(total, value);
@@ -270,7 +271,7 @@ bool foldValues(std::int64_t first, std::int32_t count, std::int32_t& total,
 void addValues() {
     printCountPrompt();
     std::int32_t count = 0;
-    if (!controlgeneral::readCheckedValue(count)) {
+    if (!console::readWholeLineNumberOrError(count)) {
         return;
     }
     std::int32_t sum = 0;
@@ -279,21 +280,21 @@ void addValues() {
     }
     std::cout << "Risultato: " << sum;
     if (count >= 1) {
-        controlgeneral::discardOne();
+        console::discardOne();
     }
 }
 
 void subtractValues() {
     printCountPrompt();
     std::int32_t count = 0;
-    if (!controlgeneral::readValue(count)) {
+    if (!console::readLeadingNumberOrError(count)) {
         return;
     }
     // The first value is asked for whatever the count; it may follow the
     // count on the same line.
     printValuePrompt();
     std::int32_t difference = 0;
-    if (!controlgeneral::readCheckedValue(difference)) {
+    if (!console::readWholeLineNumberOrError(difference)) {
         return;
     }
     if (!foldValues(2, count, difference, calculator::wrapSubtract)) {
@@ -301,7 +302,7 @@ void subtractValues() {
     }
     std::cout << "Risultato: " << difference;
     if (count >= 2) {
-        controlgeneral::discardOne();
+        console::discardOne();
     }
 }
 
@@ -310,11 +311,11 @@ void subtractValues() {
 template <typename Number>
 bool askTwoValues(const char* firstPrompt, Number& a, const char* secondPrompt, Number& b) {
     std::cout << firstPrompt;
-    if (!controlgeneral::readCheckedValue(a)) {
+    if (!console::readWholeLineNumberOrError(a)) {
         return false;
     }
     std::cout << secondPrompt;
-    return controlgeneral::readCheckedValue(b);
+    return console::readWholeLineNumberOrError(b);
 }
 
 void multiplyValues() {
@@ -341,7 +342,7 @@ void divideValues() {
     lineEnd();
     printPath();
     std::int32_t mode = 0;
-    if (!controlgeneral::readCheckedValue(mode)) {
+    if (!console::readWholeLineNumberOrError(mode)) {
         return;
     }
     if (mode <= 1) {
@@ -365,7 +366,7 @@ void divideValues() {
 void averageValues() {
     printCountPrompt();
     double count = 0;
-    if (!controlgeneral::readCheckedValue(count)) {
+    if (!console::readWholeLineNumberOrError(count)) {
         return;
     }
     // A fractional count asks for its whole part of values but still
@@ -375,7 +376,7 @@ void averageValues() {
     for (double k = 1.0; k <= count; k += 1.0) {
         printValuePrompt();
         double value = 0;
-        if (!controlgeneral::readValue(value)) {
+        if (!console::readLeadingNumberOrError(value)) {
             return;
         }
         sum += value;
@@ -384,7 +385,7 @@ void averageValues() {
     std::cout << "Risultato: ";
     printNumber(sum / count);
     if (anyValueRead) {
-        controlgeneral::discardOne();
+        console::discardOne();
     }
 }
 
@@ -418,7 +419,7 @@ void takeRoot() {
 void showTrigonometric(float (*function)(float)) {
     std::cout << "Inserisci valore:";
     float degrees = 0;
-    if (!controlgeneral::readCheckedValue(degrees)) {
+    if (!console::readWholeLineNumberOrError(degrees)) {
         return;
     }
     std::cout << "Risultato: ";
@@ -442,20 +443,20 @@ void showTangent() {
 // was read but cannot be converted still leaves the line end after the base,
 // which is dropped as on success so that the next command is read whole.
 std::optional<std::string> refuseConversion() {
-    controlgeneral::printInputError();
-    controlgeneral::discardOne();
+    console::printInputError();
+    console::discardOne();
     return std::nullopt;
 }
 
 std::optional<std::string> convertFromDecimal() {
     std::cout << "Inserisci il numero da convertire: ";
     std::int32_t number = 0;
-    if (!controlgeneral::readValue(number)) {
+    if (!console::readLeadingNumberOrError(number)) {
         return std::nullopt;
     }
     std::cout << "Inserisci la base di destinazione: ";
     std::int32_t base = 0;
-    if (!controlgeneral::readValue(base)) {
+    if (!console::readLeadingNumberOrError(base)) {
         return std::nullopt;
     }
     const std::optional<std::string> digits = calculator::toBase(number, base);
@@ -465,14 +466,14 @@ std::optional<std::string> convertFromDecimal() {
 std::optional<std::string> convertToDecimal() {
     std::cout << "Inserisci il numero da convertire: ";
     std::string digits;
-    if (!controlgeneral::readWord(digits)) {
-        controlgeneral::printInputError();
-        controlgeneral::recoverInput();
+    if (!console::readWord(digits)) {
+        console::printInputError();
+        console::recoverInput();
         return std::nullopt;
     }
     std::cout << "Inserisci la base di partenza: ";
     std::int32_t base = 0;
-    if (!controlgeneral::readValue(base)) {
+    if (!console::readLeadingNumberOrError(base)) {
         return std::nullopt;
     }
     const std::optional<std::int32_t> value = calculator::fromBase(digits, base);
@@ -488,7 +489,7 @@ void convertBase() {
     lineEnd(3);
     printPath();
     std::int32_t choice = 0;
-    if (!controlgeneral::readCheckedValue(choice)) {
+    if (!console::readWholeLineNumberOrError(choice)) {
         return;
     }
     if (choice != 1 && choice != 2) {
@@ -503,32 +504,32 @@ void convertBase() {
     }
     std::cout << "Il risultato: " << *result;
     lineEnd(2);
-    controlgeneral::discardOne();
+    console::discardOne();
 }
 
 void estimateBodyFat() {
     std::cout << "Inserire il sesso (M/F): ";
     char sex = 'F';
-    controlgeneral::readChar(sex);
+    console::readChar(sex);
     std::cout << "Inserire l'eta': ";
     std::int32_t age = 0;
-    if (!controlgeneral::readCheckedValue(age)) {
+    if (!console::readWholeLineNumberOrError(age)) {
         return;
     }
     std::cout << "Inserire il peso (Kg): ";
     double weight = 0;
-    if (!controlgeneral::readValue(weight)) {
+    if (!console::readLeadingNumberOrError(weight)) {
         return;
     }
     std::cout << "Inserire l'altezza (cm): ";
     double height = 0;
-    if (!controlgeneral::readValue(height)) {
+    if (!console::readLeadingNumberOrError(height)) {
         return;
     }
     const auto masses = calculator::bodyMassesKg(sex, age, weight, height);
     if (!masses) {
-        controlgeneral::printInputError();
-        controlgeneral::discardOne();
+        console::printInputError();
+        console::discardOne();
         return;
     }
     std::cout << "Massa grassa: ";
@@ -539,7 +540,7 @@ void estimateBodyFat() {
     printNumber(masses->second);
     std::cout << " Kg";
     lineEnd();
-    controlgeneral::discardOne();
+    console::discardOne();
 }
 
 // --- Expressions -------------------------------------------------------------
@@ -549,9 +550,9 @@ void estimateBodyFat() {
 void evaluateComplexExpression() {
     std::cout << "Inserisci l'espressione: ";
     std::string text;
-    if (!controlgeneral::readWord(text)) {
+    if (!console::readWord(text)) {
         // Input ended before any word: there is nothing to evaluate.
-        controlgeneral::printInputError();
+        console::printInputError();
         return;
     }
     std::cout << "Risultato: ";
@@ -562,7 +563,7 @@ void evaluateComplexExpression() {
         std::cout << "Errore: espressione non valida";
     }
     lineEnd();
-    controlgeneral::discardOne();
+    console::discardOne();
 }
 
 // One integer operation, number operator number. Any of the three that
@@ -574,10 +575,10 @@ void evaluateSimpleExpression() {
     std::int32_t a = 0;
     std::int32_t b = 0;
     char op = 0;
-    if (!controlgeneral::readNumber(a) || !controlgeneral::readChar(op) ||
-        !controlgeneral::readNumber(b)) {
-        controlgeneral::printInputError();
-        controlgeneral::recoverInput();
+    if (!console::readLeadingNumber(a) || !console::readChar(op) ||
+        !console::readLeadingNumber(b)) {
+        console::printInputError();
+        console::recoverInput();
         return;
     }
     std::cout << "Risultato: ";
@@ -588,7 +589,7 @@ void evaluateSimpleExpression() {
         std::cout << "Errore: divisione per zero";
     }
     lineEnd();
-    controlgeneral::discardOne();
+    console::discardOne();
 }
 
 void evaluateExpression() {
@@ -596,7 +597,7 @@ void evaluateExpression() {
     lineEnd();
     printPath();
     int mode = 0;
-    if (!controlgeneral::readCheckedValue(mode)) {
+    if (!console::readWholeLineNumberOrError(mode)) {
         return;
     }
     if (mode >= 2) {
@@ -611,7 +612,7 @@ void evaluateExpression() {
 void solveLinearEquation() {
     std::cout << "Inserisci l'equazione di primo grado in forma generica (ax+by=c): ";
     std::string line;
-    if (!controlgeneral::readLine(line)) {
+    if (!console::readLine(line)) {
         return;
     }
     std::cout << equation::linearEquationAnswer(line);
@@ -626,12 +627,12 @@ void solveQuadraticEquation() {
     double coefficients[3] = {0, 0, 0};
     for (double& coefficient : coefficients) {
         printPath();
-        if (!controlgeneral::readValue(coefficient)) {
+        if (!console::readLeadingNumberOrError(coefficient)) {
             return;
         }
     }
     equation::solveQuadratic(coefficients[0], coefficients[1], coefficients[2]);
-    controlgeneral::discardOne();
+    console::discardOne();
 }
 
 // The equations are words: one typed with blanks splits, and what is left
@@ -641,14 +642,14 @@ void solveLinearSystem() {
     lineEnd();
     std::string first;
     std::string second;
-    if (!controlgeneral::readWord(first) || !controlgeneral::readWord(second)) {
+    if (!console::readWord(first) || !console::readWord(second)) {
         return;
     }
     for (const std::string& line : equation::linearSystemAnswer(first, second)) {
         std::cout << line;
         lineEnd();
     }
-    controlgeneral::discardOne();
+    console::discardOne();
 }
 
 // --- Chemistry -------------------------------------------------------------------
@@ -660,7 +661,7 @@ void computeMolarMass() {
     lineEnd(2);
     printPath();
     std::string formula;
-    if (!controlgeneral::readWord(formula)) {
+    if (!console::readWord(formula)) {
         return;
     }
     // -1 is the failure value, and the function has already said why.
@@ -670,7 +671,7 @@ void computeMolarMass() {
         std::cout << "La massa molare di " << formula << " e' " << mass;
         lineEnd();
     }
-    controlgeneral::discardOne();
+    console::discardOne();
 }
 
 void printBondClass(const std::string& bondClass) {
@@ -691,13 +692,13 @@ void classifyCovalentBond() {
     lineEnd(2);
     printPath();
     std::string first;
-    if (!controlgeneral::readLine(first)) {
+    if (!console::readLine(first)) {
         return;
     }
     lineEnd();
     printPath();
     std::string second;
-    if (!controlgeneral::readLine(second)) {
+    if (!console::readLine(second)) {
         return;
     }
     printBondClass(chemestyR::convalenti(first, second));
@@ -729,7 +730,7 @@ bool askCipherNames(const char* inputPrompt, const char* outputPrompt, const cha
     for (int i = 0; i < 3; ++i) {
         lineEnd();
         std::cout << prompts[i];
-        if (!controlgeneral::readWord(*answers[i])) {
+        if (!console::readWord(*answers[i])) {
             return false;
         }
     }
@@ -769,7 +770,7 @@ void cipherFile() {
     printCipherMenu();
     printPath();
     std::string choice;
-    if (!controlgeneral::readWord(choice)) {
+    if (!console::readWord(choice)) {
         return;
     }
     if (controlgeneral::isOneorWord(choice) && (choice == "1" || choice == "2")) {
@@ -779,7 +780,7 @@ void cipherFile() {
         std::cout << "Scelta non valida.";
         lineEnd();
     }
-    controlgeneral::discardOne();
+    console::discardOne();
 }
 
 // --- Generators and charts -----------------------------------------------------------
@@ -790,11 +791,11 @@ void showProgress() {
     lineEnd();
     std::cout << "Elaborando" << std::flush;
     for (int dot = 0; dot < 3; ++dot) {
-        controlgeneral::pause(250);
+        console::pause(250);
         std::cout << "." << std::flush;
     }
     lineEnd(2);
-    controlgeneral::pause(50);
+    console::pause(50);
 }
 
 // The dialogue of "g" and "v": they differ only in the prompt and the
@@ -803,7 +804,7 @@ void showProgress() {
 void runGenerator(const char* prompt, std::string (*generate)(int)) {
     std::cout << prompt;
     int length = 0;
-    if (!controlgeneral::readCheckedNumber(length)) {
+    if (!console::readWholeLineNumber(length)) {
         lineEnd();
         std::cout << "Errore: inserisci numero";
         lineEnd();
@@ -854,7 +855,7 @@ ChartType chartTypeNamed(const std::string& name) {
 // the command then stops.
 bool askLine(const char* prompt, std::string& text) {
     std::cout << prompt;
-    return controlgeneral::readLine(text);
+    return console::readLine(text);
 }
 
 // The values are ints: a larger number is refused, since converting a double
@@ -870,8 +871,8 @@ bool readChartData(std::vector<std::string>& labels, std::vector<int>& values) {
         lineEnd();
         std::cout << "Inerisci il dato numerico (o '-1' per finire l'inserimento) :";
         double number = 0.0;
-        const bool clean = controlgeneral::readCheckedNumber(number);
-        if (!clean && controlgeneral::inputEnded()) {
+        const bool clean = console::readWholeLineNumber(number);
+        if (!clean && console::inputEnded()) {
             return false;
         }
         if (clean && number <= -1.0) {

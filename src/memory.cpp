@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "controlgeneral.h"
+#include "console.h"
 
 namespace memoryh {
 
@@ -29,12 +29,12 @@ void load_history() {
 }
 
 void print_history() {
-    controlgeneral::lineEnd();
+    console::lineEnd();
     std::cout << "Cronologia delle funzioni: ";
-    controlgeneral::lineEnd(2);
+    console::lineEnd(2);
     for (const std::string& entry : function_history) {
         std::cout << entry;
-        controlgeneral::lineEnd();
+        console::lineEnd();
     }
 }
 

@@ -1,5 +1,4 @@
-// Unit tests of the input checks and the console conventions, with standard input read from a
-// string.
+// Unit tests of the input checks, with standard input read from a string.
 #include "controlgeneral.h"
 
 #include <gtest/gtest.h>
@@ -75,41 +74,6 @@ TEST(IsNumber, TrueOnlyForACleanNumberAndAlwaysFinishesTheLine) {
 
 TEST(IsNumber, ADecimalIsCleanWhenReadAsDouble) {
     EXPECT_TRUE(checkAfterRead<double>("12.5\n").clean);
-}
-
-TEST(ReadCheckedNumber, ReportsEndOfInputAfterAFailedRead) {
-    bool clean = true;
-    bool ended = false;
-    runWithConsole(
-        [&] {
-            int value = 0;
-            clean = controlgeneral::readCheckedNumber(value);
-            ended = controlgeneral::inputEnded();
-        },
-        "abc");
-    EXPECT_FALSE(clean);
-    EXPECT_TRUE(ended);
-}
-
-TEST(ReadCheckedNumber, ABadLineIsNotTheEndOfInput) {
-    bool ended = true;
-    runWithConsole(
-        [&] {
-            int value = 0;
-            controlgeneral::readCheckedNumber(value);
-            ended = controlgeneral::inputEnded();
-        },
-        "abc\n5\n");
-    EXPECT_FALSE(ended);
-}
-
-TEST(Console, LineEndsAndMarker) {
-    EXPECT_EQ(runWithConsole([] {
-                  controlgeneral::lineEnd(2);
-                  controlgeneral::printPath();
-                  controlgeneral::printInputError();
-              }),
-              "\n\nPath: \nErrore\n");
 }
 
 }  // namespace

@@ -1,0 +1,81 @@
+// The console conventions shared by the command loop and every command
+// dialogue.
+#include "console.h"
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+namespace console {
+
+void lineEnd(int count) {
+    for (int i = 0; i < count; ++i) {
+        std::cout << '\n' << std::flush;
+    }
+}
+
+void printPath() {
+    std::cout << "Path: ";
+}
+
+void printNumber(double value) {
+    if (std::isnan(value)) {
+        std::cout << "nan";
+    } else {
+        std::cout << value;
+    }
+}
+
+void printInputError() {
+    lineEnd();
+    std::cout << "Errore";
+    lineEnd();
+}
+
+bool readLine(std::string& line) {
+    return static_cast<bool>(std::getline(std::cin, line));
+}
+
+bool readWord(std::string& word) {
+    return static_cast<bool>(std::cin >> word);
+}
+
+bool readChar(char& ch) {
+    return static_cast<bool>(std::cin >> ch);
+}
+
+void recoverInput() {
+    std::cin.clear();
+    // Reaching the end here sets the end-of-file flag again, which is what
+    // tells the caller that nothing more will come.
+    std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+}
+
+bool finishNumberLine() {
+    if (std::cin.fail()) {
+        recoverInput();
+        return false;
+    }
+    std::string rest;
+    std::getline(std::cin, rest);
+    return rest.empty();
+}
+
+void discardOne() {
+    std::cin.ignore();
+}
+
+bool inputEnded() {
+    return std::cin.eof();
+}
+
+void pause(int milliseconds) {
+#ifdef ZENTROCALC_SHORT_PAUSES
+    (void)milliseconds;
+#else
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+#endif
+}
+
+}  // namespace console

@@ -1,0 +1,108 @@
+// The console conventions that every command follows, defined once.
+//
+// Output: a line end is a newline followed by a flush; prompts and the input
+// marker "Path: " carry no line end, so the user types on the same line.
+// Input: every read is from standard input. A failed read is recovered by
+// recoverInput(), called by the number check and by the reads that report
+// "Errore"; end of input is reported by inputEnded() so that no dialogue ever
+// asks again forever.
+#pragma once
+
+#include <iostream>
+#include <string>
+
+namespace console {
+
+// --- Output ---------------------------------------------------------------
+
+// Prints count line ends (newline and flush each).
+void lineEnd(int count = 1);
+
+// Prints the input marker "Path: " with no line end.
+void printPath();
+
+// Prints a floating-point result in the stream's default format (six
+// significant digits, general notation). A not-a-number prints as "nan"
+// whatever its sign bit, which 0/0 sets on common hardware and which means
+// nothing to the user.
+void printNumber(double value);
+
+// The calculators' reply to a number that could not be read: a line end,
+// "Errore" and a line end.
+void printInputError();
+
+// --- Input ----------------------------------------------------------------
+
+// Line read: the rest of the current line, newline consumed and not stored.
+// False when no line could be delivered (end of input or a failed stream).
+bool readLine(std::string& line);
+
+// Word read: one blank-delimited word; the rest of the line stays unread.
+bool readWord(std::string& word);
+
+// Character read: the next character that is not a blank or line end.
+bool readChar(char& ch);
+
+// Clears a failed state of standard input and drops the rest of its line, so
+// that the next read starts on the next line.
+void recoverInput();
+
+// Finishes the current input line after a number read: false when the read
+// failed (the error state is then cleared and the line dropped) or when
+// anything, even a blank, followed the number.
+bool finishNumberLine();
+
+// The four number reads. "Leading" reads skip white space, line ends
+// included, and leave whatever follows the number unread, so that several
+// values can share a line. "WholeLine" reads apply the number check: true only
+// for a clean number with nothing after it, and the rest of the line is
+// consumed either way. The "OrError" forms print the input error when they
+// fail, and the leading one also recovers standard input, so that no result is
+// made from a value nobody typed.
+
+// False when no number was read; nothing is printed and nothing recovered.
+template <typename Number>
+bool readLeadingNumber(Number& value) {
+    std::cin >> value;
+    return !std::cin.fail();
+}
+
+template <typename Number>
+bool readWholeLineNumber(Number& value) {
+    std::cin >> value;
+    return finishNumberLine();
+}
+
+template <typename Number>
+bool readWholeLineNumberOrError(Number& value) {
+    if (readWholeLineNumber(value)) {
+        return true;
+    }
+    printInputError();
+    return false;
+}
+
+template <typename Number>
+bool readLeadingNumberOrError(Number& value) {
+    if (readLeadingNumber(value)) {
+        return true;
+    }
+    printInputError();
+    recoverInput();
+    return false;
+}
+
+// One-character discard: the common end of a command, which drops the line
+// end that a word or number read leaves behind.
+void discardOne();
+
+// True once standard input has reached its end: a dialogue that sees it
+// stops asking, and the command loop then leaves.
+bool inputEnded();
+
+// --- Time -----------------------------------------------------------------
+
+// Sleeps the calling thread; test builds made for fuzzing shorten every pause.
+void pause(int milliseconds);
+
+}  // namespace console
