@@ -2,15 +2,19 @@
 // a XOR computed here, and every failure leaving the files as they were.
 #include "cripton.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "test_support.h"
 
@@ -24,6 +28,8 @@ using testsupport::writeFile;
 const std::string kSuccess = "File processato correttamente.\n\n";
 const std::string kMissingInput = "Errore: il file di input non esiste.\n";
 const std::string kBadKey = "Errore: la chiave deve contenere solo caratteri alfabetici.\n";
+const std::string kUnreadableInput = "Errore: impossibile leggere il file di input.\n";
+const std::string kUnwritableOutput = "Errore: impossibile scrivere il file di output.\n";
 
 // The plain definition: byte n combined with key[n mod L].
 std::string xorWithKey(const std::string& data, const std::string& key) {
@@ -164,13 +170,120 @@ TEST_F(Cipher, UnwritableOutputIsAnErrorAndLeavesNothingBehind) {
     EXPECT_EQ(std::distance(fs::directory_iterator("dir"), fs::directory_iterator()), 1);
 }
 
-TEST_F(Cipher, UnreadableInputIsAnErrorAndLeavesTheOutputAlone) {
+TEST_F(Cipher, InputThatIsNotARegularFileIsRefusedBeforeTheOutputIsTouched) {
     fs::create_directory("dir");
+    fs::create_symlink("/dev/zero", "zeros");
     writeFile("out", "keep me");
     const std::set<std::string> before = namesHere();
-    expectFailureMessage(encrypt("dir", "out", "abc"));
-    EXPECT_EQ(readFile("out"), "keep me");
+    for (const char* input : {"dir", "/dev/zero", "zeros"}) {
+        SCOPED_TRACE(input);
+        EXPECT_EQ(encrypt(input, "out", "abc"), kUnreadableInput);
+        EXPECT_EQ(encrypt(input, "new", "abc"), kUnreadableInput);
+        EXPECT_EQ(readFile("out"), "keep me");
+        EXPECT_EQ(namesHere(), before);
+    }
+}
+
+// Reads everything written into the FIFO at path, or only the first few
+// bytes before it goes away, on a thread of its own.
+class FifoReader {
+public:
+    FifoReader(const char* path, std::size_t readAtMost) {
+        fd = ::open(path, O_RDONLY | O_NONBLOCK);
+        reader = std::thread([this, readAtMost] {
+            // Blocking reads from here on; the writer's open needs this end open.
+            ::fcntl(fd, F_SETFL, 0);
+            char chunk[4096];
+            std::size_t want = std::min(readAtMost, sizeof chunk);
+            ssize_t got;
+            while (want > 0 && (got = ::read(fd, chunk, want)) != 0) {
+                if (got > 0) {
+                    received.append(chunk, static_cast<std::size_t>(got));
+                    want = std::min(readAtMost - received.size(), sizeof chunk);
+                } else if (errno != EINTR && errno != EAGAIN) {
+                    break;
+                }
+            }
+            ::close(fd);
+        });
+    }
+    std::string finish() {
+        reader.join();
+        return received;
+    }
+
+private:
+    int fd = -1;
+    std::thread reader;
+    std::string received;
+};
+
+TEST_F(Cipher, OutputThatIsNotARegularFileIsWrittenDirectlyAndEveryByteMustBeTaken) {
+    // More than a pipe holds, so the writer must wait for the reader.
+    const std::string data = randomBytes(1024 * 1024 + 3, 5);
+    writeFile("in", data);
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    fs::create_symlink("/dev/null", "nothing");
+    const std::set<std::string> before = namesHere();
+    for (const char* output : {"/dev/null", "nothing"}) {
+        SCOPED_TRACE(output);
+        EXPECT_EQ(encrypt("in", output, "Key"), kSuccess);
+    }
+    {
+        SCOPED_TRACE("a pipe with a reader");
+        FifoReader reader("fifo", data.size() + 1);
+        EXPECT_EQ(encrypt("in", "fifo", "Key"), kSuccess);
+        EXPECT_TRUE(reader.finish() == xorWithKey(data, "Key"));
+    }
+    {
+        // Were SIGPIPE not held off during the work, it would end the tests.
+        SCOPED_TRACE("a reader that goes away");
+        FifoReader reader("fifo", 10);
+        EXPECT_EQ(encrypt("in", "fifo", "Key"), kUnwritableOutput);
+        EXPECT_EQ(reader.finish().size(), 10u);
+    }
+    {
+        SCOPED_TRACE("a device that takes nothing");
+        EXPECT_EQ(encrypt("in", "/dev/full", "Key"), kUnwritableOutput);
+    }
     EXPECT_EQ(namesHere(), before);
+}
+
+TEST_F(Cipher, TemporaryFilesOfRunsThatNoLongerExistAreRemovedAndNoOthers) {
+    // A process that ended and was reaped: its id names no process now.
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    const std::string dead = ".zentrocalc-" + std::to_string(child) + "-";
+    const std::string alive = ".zentrocalc-" + std::to_string(getppid()) + "-";
+    struct Case {
+        std::string name;
+        bool directory;
+        bool removed;
+    };
+    const Case cases[] = {
+        {dead + "aB3xYz", false, true},
+        {alive + "aB3xYz", false, false},
+        {dead + "aB3xYzz", false, false},
+        {dead + "dirdir", true, false},
+        {".zentrocalc-aB3xYz", false, false},
+        {"zentrocalc-" + std::to_string(child) + "-aB3xYz", false, false},
+    };
+    for (const Case& c : cases) {
+        if (c.directory) {
+            fs::create_directory(c.name);
+        } else {
+            writeFile(c.name, "left over");
+        }
+    }
+    writeFile("in", "abc");
+    EXPECT_EQ(encrypt("in", "out", "Key"), kSuccess);
+    for (const Case& c : cases) {
+        EXPECT_EQ(fs::exists(c.name), !c.removed) << c.name;
+    }
 }
 
 TEST_F(Cipher, ReplacedOutputIsCutToTheNewLengthAndKeepsItsMode) {
