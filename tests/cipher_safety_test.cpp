@@ -111,7 +111,13 @@ protected:
         std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "HOME=" + dir.string(),
                                                 "LC_ALL=C"};
         for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
-            if (const char* value = std::getenv(name)) {
+            std::string value = std::getenv(name) ? std::getenv(name) : "";
+            if (!options.traceTo.empty() && name == std::string("ASAN_OPTIONS")) {
+                // The leak check stops the program under a tracer: leaks are
+                // checked by every untraced run.
+                value += value.empty() ? "detect_leaks=0" : ":detect_leaks=0";
+            }
+            if (!value.empty()) {
                 environment.push_back(std::string(name) + "=" + value);
             }
         }
@@ -315,9 +321,10 @@ TEST_F(ProgramRun, ReplacedOutputIsSyncedBeforeTheRenameAndItsDirectoryAfterANew
         RunOptions options;
         options.traceTo = (root / "trace").string();
         const RunResult run = runProgram(encryptAnswers("in", "out", "Key"), options);
-        if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) {
+        if (run.errors.find("ptrace") != std::string::npos) {
             GTEST_SKIP() << "strace cannot trace here: " << run.errors;
         }
+        expectCleanEnd(run);
         EXPECT_NE(run.output.find(kSuccess), std::string::npos) << run.output;
         EXPECT_EQ(callsIn(readFile(root / "trace")), c.calls) << readFile(root / "trace");
     }
