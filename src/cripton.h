@@ -30,8 +30,8 @@ void encrypt_file(const std::string& input, const std::string& output, const std
 void decrypt_file(const std::string& input, const std::string& output, const std::string& key);
 
 // True when input can be opened for reading; the file is closed again at
-// once, and a pipe with no writer is not waited for. False when it cannot: the dialogue then
-// refuses before any cipher runs.
+// once, and a pipe with no writer is not waited for. False when it cannot:
+// the dialogue then refuses before any cipher runs.
 bool input_opens(const std::string& input);
 
 }  // namespace cripton
