@@ -241,8 +241,8 @@ bool setprivMissing() {
 // --- Permissions ------------------------------------------------------------
 
 TEST_F(ProgramRun, ExistingOutputTheUserCouldNotWriteIsRefusedAndLeftAsItWas) {
-    if (setprivMissing()) {
-        GTEST_SKIP() << "setpriv is missing: no unprivileged user to run as";
+    if (setprivMissing() || geteuid() != 0) {
+        GTEST_SKIP() << "needs setpriv and root to run as another user and give files away";
     }
     struct Case {
         const char* what;
@@ -321,7 +321,8 @@ TEST_F(ProgramRun, ReplacedOutputIsSyncedBeforeTheRenameAndItsDirectoryAfterANew
         RunOptions options;
         options.traceTo = (root / "trace").string();
         const RunResult run = runProgram(encryptAnswers("in", "out", "Key"), options);
-        if (run.errors.find("ptrace") != std::string::npos) {
+        if (run.errors.find("ptrace") != std::string::npos ||
+            run.errors.find("PTRACE") != std::string::npos) {
             GTEST_SKIP() << "strace cannot trace here: " << run.errors;
         }
         expectCleanEnd(run);
