@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -184,24 +185,24 @@ TEST_F(Cipher, InputThatIsNotARegularFileIsRefusedBeforeTheOutputIsTouched) {
     }
 }
 
-// Reads everything written into the FIFO at path, or only the first few
-// bytes before it goes away, on a thread of its own.
+// Reads the first readAtMost bytes written into the FIFO at path on a thread
+// of its own, then closes its end. Its end is open from construction on, so a
+// writer finds a reader; until the writer comes, and while it is slower than
+// the reader, a read finds nothing, so it polls, up to a time limit.
 class FifoReader {
 public:
     FifoReader(const char* path, std::size_t readAtMost) {
         fd = ::open(path, O_RDONLY | O_NONBLOCK);
         reader = std::thread([this, readAtMost] {
-            // Blocking reads from here on; the writer's open needs this end open.
-            ::fcntl(fd, F_SETFL, 0);
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             char chunk[4096];
-            std::size_t want = std::min(readAtMost, sizeof chunk);
-            ssize_t got;
-            while (want > 0 && (got = ::read(fd, chunk, want)) != 0) {
+            while (received.size() < readAtMost && std::chrono::steady_clock::now() < giveUp) {
+                const std::size_t want = std::min(readAtMost - received.size(), sizeof chunk);
+                const ssize_t got = ::read(fd, chunk, want);
                 if (got > 0) {
                     received.append(chunk, static_cast<std::size_t>(got));
-                    want = std::min(readAtMost - received.size(), sizeof chunk);
-                } else if (errno != EINTR && errno != EAGAIN) {
-                    break;
+                } else {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 }
             }
             ::close(fd);
@@ -231,7 +232,7 @@ TEST_F(Cipher, OutputThatIsNotARegularFileIsWrittenDirectlyAndEveryByteMustBeTak
     }
     {
         SCOPED_TRACE("a pipe with a reader");
-        FifoReader reader("fifo", data.size() + 1);
+        FifoReader reader("fifo", data.size());
         EXPECT_EQ(encrypt("in", "fifo", "Key"), kSuccess);
         EXPECT_TRUE(reader.finish() == xorWithKey(data, "Key"));
     }
