@@ -8,6 +8,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -197,6 +198,21 @@ void appendWhole(int fd, iovec* parts, int count) {
     }
 }
 
+// Ignores SIGXFSZ while it lives: under a file-size limit a write past it
+// then fails like any other, and is taken back, instead of ending the run.
+struct FileSizeSignalIgnored {
+    struct sigaction previous;
+    FileSizeSignalIgnored() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGXFSZ, &ignore, &previous);
+    }
+    ~FileSizeSignalIgnored() {
+        sigaction(SIGXFSZ, &previous, nullptr);
+    }
+};
+
 void appendToFile(const std::string& line) {
     const Descriptor file{openRegularFile(O_RDWR | O_APPEND | O_CREAT)};
     if (file.fd < 0) {
@@ -211,6 +227,7 @@ void appendToFile(const std::string& line) {
     }
     parts[count++] = {const_cast<char*>(line.data()), line.size()};
     parts[count++] = {&newline, 1};
+    const FileSizeSignalIgnored noSignal;
     appendWhole(file.fd, parts, count);
 }
 

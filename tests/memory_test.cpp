@@ -127,16 +127,13 @@ int inChild(const std::function<int()>& body) {
 
 constexpr int kCannotSetUp = 77;
 
-// The history file on a file system with no page left: the long line fits
-// only in part and is taken back whole; the short line after it still fits.
-// Needs a private mount namespace (root, or a container that allows it).
-TEST_F(History, AnAppendThatCannotBeWrittenWholeIsTakenBack) {
-    const std::filesystem::path full = dir / "full";
-    std::filesystem::create_directory(full);
+// A long line after "earlier" that fits only in part where the file cannot
+// grow is taken back whole; the short line after it still fits. setUp, run in
+// a child process, makes the room; false when this machine does not allow it.
+std::string appendPastTheEndOfRoom(const std::filesystem::path& dir,
+                                   const std::function<bool()>& setUp) {
     const int status = inChild([&] {
-        if (unshare(CLONE_NEWNS) != 0 ||
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", full.c_str(), "tmpfs", 0, "size=4k") != 0 || chdir(full.c_str()) != 0) {
+        if (!setUp()) {
             return kCannotSetUp;
         }
         writeFile(memoryh::history_file, "earlier\n");
@@ -145,11 +142,34 @@ TEST_F(History, AnAppendThatCannotBeWrittenWholeIsTakenBack) {
         writeFile(dir / "result", readFile(memoryh::history_file));
         return 0;
     });
-    if (status == kCannotSetUp) {
+    return status == kCannotSetUp ? "cannot set up"
+           : status == 0          ? readFile(dir / "result")
+                                  : "child ended with status " + std::to_string(status);
+}
+
+// A file system with one page, the file's own: a private mount namespace with
+// a small tmpfs, which needs root or a container that allows it.
+TEST_F(History, AnAppendThatCannotBeWrittenWholeIsTakenBack) {
+    const std::filesystem::path full = dir / "full";
+    std::filesystem::create_directory(full);
+    const std::string result = appendPastTheEndOfRoom(dir, [&] {
+        return unshare(CLONE_NEWNS) == 0 &&
+               mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               mount("tmpfs", full.c_str(), "tmpfs", 0, "size=4k") == 0 && chdir(full.c_str()) == 0;
+    });
+    if (result == "cannot set up") {
         GTEST_SKIP() << "no private mount namespace with a small tmpfs here";
     }
-    ASSERT_EQ(status, 0);
-    EXPECT_EQ(readFile(dir / "result"), "earlier\na\n");
+    EXPECT_EQ(result, "earlier\na\n");
+}
+
+// A file-size limit: the write past it fails instead of ending the run.
+TEST_F(History, AnAppendPastAFileSizeLimitIsTakenBack) {
+    const std::string result = appendPastTheEndOfRoom(dir, [] {
+        const rlimit limit{4096, 4096};
+        return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    });
+    EXPECT_EQ(result, "earlier\na\n");
 }
 
 #if defined(__SANITIZE_ADDRESS__)
