@@ -54,6 +54,7 @@ int openRegularFile(int flags) {
     struct stat status;
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         close(fd);
+        errno = EINVAL;  // not a file to use, whatever the permissions
         return -1;
     }
     return fd;
@@ -213,8 +214,15 @@ struct FileSizeSignalIgnored {
     }
 };
 
+// Reading is needed only to see the last byte: a file that may be written
+// but not read is still appended to, without that check.
+int openForAppending() {
+    const int fd = openRegularFile(O_RDWR | O_APPEND | O_CREAT);
+    return fd < 0 && errno == EACCES ? openRegularFile(O_WRONLY | O_APPEND | O_CREAT) : fd;
+}
+
 void appendToFile(const std::string& line) {
-    const Descriptor file{openRegularFile(O_RDWR | O_APPEND | O_CREAT)};
+    const Descriptor file{openForAppending()};
     if (file.fd < 0) {
         return;
     }

@@ -5,7 +5,8 @@
 // memory limit.
 //
 // The runner below is this file's own: a fork, an exec with standard input
-// and output redirected to files, a process group ended at the time limit.
+// and output redirected to files, a process group ended at the time limit. It
+// can give way to the sandbox runner that the transcript harness shares.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
