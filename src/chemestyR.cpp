@@ -7,7 +7,6 @@
 #include "chemestyR.h"
 
 #include <cstdint>
-#include <iostream>
 #include <map>
 #include <string>
 
@@ -70,18 +69,6 @@ bool isDigit(char ch) {
     return ch >= '0' && ch <= '9';
 }
 
-void printUnsupportedAtom(const std::string& symbol) {
-    console::lineEnd();
-    std::cout << "Errore: l'atomo " << symbol << " non e' supportato";
-    console::lineEnd();
-}
-
-void printCountTooLarge(const std::string& digits) {
-    console::lineEnd();
-    std::cout << "Errore: il numero di atomi " << digits << " e' troppo grande";
-    console::lineEnd();
-}
-
 // The value of a run of decimal digits, or -1 when it exceeds the largest
 // count; accumulated in a wider type so that no step can overflow.
 int64_t countOf(const std::string& digits) {
@@ -116,7 +103,7 @@ double calculateMolarMass(std::string formula) {
 
         const auto element = masses.find(symbol);
         if (element == masses.end()) {
-            printUnsupportedAtom(symbol);
+            console::printMessage("Errore: l'atomo " + symbol + " non e' supportato");
             return -1;
         }
         if (digits.empty()) {
@@ -125,7 +112,7 @@ double calculateMolarMass(std::string formula) {
         }
         const int64_t count = countOf(digits);
         if (count < 0) {
-            printCountTooLarge(digits);
+            console::printMessage("Errore: il numero di atomi " + digits + " e' troppo grande");
             return -1;
         }
         // The product is formed in single precision on purpose: results are

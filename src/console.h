@@ -10,6 +10,7 @@
 
 #include <iostream>
 #include <string>
+#include <string_view>
 
 namespace console {
 
@@ -27,8 +28,12 @@ void printPath();
 // nothing to the user.
 void printNumber(double value);
 
-// The calculators' reply to a number that could not be read: a line end,
-// "Errore" and a line end.
+// Prints text as a message on a line of its own: a line end, text and a line
+// end.
+void printMessage(std::string_view text);
+
+// The calculators' reply to a number that could not be read: the message
+// "Errore".
 void printInputError();
 
 // --- Input ----------------------------------------------------------------

@@ -29,6 +29,7 @@
 namespace {
 
 using console::lineEnd;
+using console::printMessage;
 using console::printNumber;
 using console::printPath;
 
@@ -232,9 +233,7 @@ void viewOrClearHistory() {
         memoryh::print_history();
     } else if (answer == "c") {
         memoryh::clear_history();
-        lineEnd();
-        std::cout << "Fatto!";
-        lineEnd();
+        printMessage("Fatto!");
     } else {
         // A longer answer, one with a blank, and any other single character
         // are refused alike; the history is untouched.
@@ -352,9 +351,7 @@ void divideValues() {
         return;
     }
     if (b == 0) {
-        lineEnd();
-        std::cout << "Errore: divisione per zero";
-        lineEnd();
+        printMessage("Errore: divisione per zero");
         return;
     }
     std::cout << "Risultato: " << calculator::wrapDivide(a, b);
@@ -615,7 +612,15 @@ void solveLinearEquation() {
     if (!console::readLine(line)) {
         return;
     }
-    std::cout << equation::linearEquationAnswer(line);
+    const equation::Answer answer = equation::linearEquationAnswer(line);
+    if (answer.solution) {
+        std::cout << "x = ";
+        printNumber(answer.solution->x);
+        std::cout << " y = ";
+        printNumber(answer.solution->y);
+    } else {
+        std::cout << answer.message;
+    }
     lineEnd();
 }
 
@@ -645,9 +650,19 @@ void solveLinearSystem() {
     if (!console::readWord(first) || !console::readWord(second)) {
         return;
     }
-    for (const std::string& line : equation::linearSystemAnswer(first, second)) {
-        std::cout << line;
+    // The solution follows an empty line; a message is followed by one.
+    const equation::Answer answer = equation::linearSystemAnswer(first, second);
+    if (answer.solution) {
         lineEnd();
+        std::cout << "x = ";
+        printNumber(answer.solution->x);
+        lineEnd();
+        std::cout << "y = ";
+        printNumber(answer.solution->y);
+        lineEnd();
+    } else {
+        std::cout << answer.message;
+        lineEnd(2);
     }
     console::discardOne();
 }
@@ -675,15 +690,13 @@ void computeMolarMass() {
 }
 
 void printBondClass(const std::string& bondClass) {
-    lineEnd();
     if (bondClass == "0") {
-        std::cout << "Errore: uno o piu' elementi non trovati ";
+        printMessage("Errore: uno o piu' elementi non trovati ");
     } else if (bondClass == "error") {
-        std::cout << "Elemento non trovato";
+        printMessage("Elemento non trovato");
     } else {
-        std::cout << "Il covalente: " << bondClass;
+        printMessage("Il covalente: " + bondClass);
     }
-    lineEnd();
 }
 
 // Both symbols are whole lines taken as typed, so nothing is left unread.
@@ -753,9 +766,7 @@ void runCipherChoice(bool encrypt) {
         return;
     }
     if (!cripton::input_opens(input)) {
-        lineEnd();
-        std::cout << "Errore: il file di input non esiste.";
-        lineEnd();
+        printMessage("Errore: il file di input non esiste.");
         return;
     }
     if (encrypt) {
@@ -776,9 +787,8 @@ void cipherFile() {
     if (controlgeneral::isOneorWord(choice) && (choice == "1" || choice == "2")) {
         runCipherChoice(choice == "1");
     } else {
-        lineEnd(2);
-        std::cout << "Scelta non valida.";
         lineEnd();
+        printMessage("Scelta non valida.");
     }
     console::discardOne();
 }
@@ -805,9 +815,7 @@ void runGenerator(const char* prompt, std::string (*generate)(int)) {
     std::cout << prompt;
     int length = 0;
     if (!console::readWholeLineNumber(length)) {
-        lineEnd();
-        std::cout << "Errore: inserisci numero";
-        lineEnd();
+        printMessage("Errore: inserisci numero");
         return;
     }
     showProgress();
@@ -879,9 +887,7 @@ bool readChartData(std::vector<std::string>& labels, std::vector<int>& values) {
             return true;
         }
         if (!clean || !fitsChartValue(number)) {
-            lineEnd();
-            std::cout << "Errore riprova";
-            lineEnd();
+            printMessage("Errore riprova");
             continue;
         }
         values.push_back(static_cast<int>(number));
@@ -908,9 +914,7 @@ void drawChart() {
     lineEnd();
     const ChartType type = chartTypeNamed(typeName);
     if (type == ChartType::kNone) {
-        lineEnd();
-        std::cout << "Errore";
-        lineEnd();
+        printMessage("Errore");
         return;
     }
     std::string title;
@@ -935,9 +939,7 @@ void drawChart() {
         return;
     }
     if (values.empty()) {
-        lineEnd();
-        std::cout << "Errore: devi inserire almeno un dato";
-        lineEnd();
+        printMessage("Errore: devi inserire almeno un dato");
         return;
     }
     if (type == ChartType::kPie) {
