@@ -36,7 +36,6 @@
 #include <cctype>
 #include <chrono>
 #include <cinttypes>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +44,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <random>
 #include <sstream>
@@ -455,11 +455,12 @@ bool asksForHugeCode(const std::string& input) {
             ++i;
         }
         long long value = 0;
-        while (i < input.size() && input[i] >= '0' && input[i] <= '9' && value <= INT_MAX) {
+        while (i < input.size() && input[i] >= '0' && input[i] <= '9' &&
+               value <= std::numeric_limits<int>::max()) {
             value = value * 10 + (input[i] - '0');
             ++i;
         }
-        if (value >= kLongestCode && value <= INT_MAX) {
+        if (value >= kLongestCode && value <= std::numeric_limits<int>::max()) {
             return true;
         }
     }

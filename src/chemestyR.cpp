@@ -6,7 +6,9 @@
 // symbol that the table does not hold and is reported as unsupported.
 #include "chemestyR.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -59,7 +61,7 @@ const std::map<std::string, double>& electronegativities() {
 // Below this electronegativity difference a bond counts as pure.
 constexpr double kPureBondLimit = 0.4;
 
-constexpr int32_t kLargestCount = INT32_MAX;
+constexpr std::int64_t kLargestCount = std::numeric_limits<std::int32_t>::max();
 
 bool isLowerLetter(char ch) {
     return ch >= 'a' && ch <= 'z';
@@ -71,8 +73,8 @@ bool isDigit(char ch) {
 
 // The value of a run of decimal digits, or -1 when it exceeds the largest
 // count; accumulated in a wider type so that no step can overflow.
-int64_t countOf(const std::string& digits) {
-    int64_t count = 0;
+std::int64_t countOf(const std::string& digits) {
+    std::int64_t count = 0;
     for (char ch : digits) {
         count = count * 10 + (ch - '0');
         if (count > kLargestCount) {
@@ -110,7 +112,7 @@ double calculateMolarMass(std::string formula) {
             total += static_cast<double>(element->second);
             continue;
         }
-        const int64_t count = countOf(digits);
+        const std::int64_t count = countOf(digits);
         if (count < 0) {
             console::printMessage("Errore: il numero di atomi " + digits + " e' troppo grande");
             return -1;

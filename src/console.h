@@ -2,10 +2,11 @@
 //
 // Output: a line end is a newline followed by a flush; prompts and the input
 // marker "Path: " carry no line end, so the user types on the same line.
-// Input: every read is from standard input. A failed read is recovered by
-// recoverInput(), called by the number check and by the reads that report
-// "Errore"; end of input is reported by inputEnded() so that no dialogue ever
-// asks again forever.
+// Input: every read is from standard input. A read that fails before the end
+// of input is recovered (recoverInput) by the dialogue that made it, through
+// the number check, a read that reports "Errore", or by hand, so that no
+// command hands a failed stream back to the command loop; end of input is
+// reported by inputEnded() so that no dialogue ever asks again forever.
 #pragma once
 
 #include <iostream>

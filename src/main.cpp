@@ -2,15 +2,19 @@
 // dispatch table, and one handler per command. Handlers read their answers
 // from standard input and leave the computing to the tool modules.
 //
-// End of standard input when a command line is due ends the run as "x" does;
-// a stream that a command left failed is recovered before the next line.
+// End of standard input when a command line is due ends the run as "x" does.
+// Every dialogue recovers a read of its own that failed before it returns, so
+// the command loop only ever meets a stream that is good or at its end.
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
+#include <limits>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -41,6 +45,9 @@ constexpr const char* kSiteAddress = "https://zentrocalc.example";
 constexpr const char* kTitlePromptCommand = R"(PS1="\[\e]0;Zentrocalc\a\]${PS1}")";
 constexpr const char* kRestorePromptCommand =
     R"cmd(PS1='\[\e]0;\u@\h: \w\a\]${debian_chroot:+($debian_chroot)}\u@\h:\w\$ ')cmd";
+
+// How long the farewell line stays before the program ends.
+constexpr int kFarewellPauseMs = 750;
 
 constexpr const char* kRightsNoticeStartUp = "Tutti i diritti sono riservati a Zentrocalc TM";
 constexpr const char* kRightsNoticeRedraw = "Tutti i diritti sono riservati a Zentrocalc\xA9";
@@ -110,9 +117,6 @@ bool promptForCommand(std::string& line) {
     std::cout << "Cosa vuoi fare?";
     lineEnd(2);
     printPath();
-    if (std::cin.fail() && !std::cin.eof()) {
-        console::recoverInput();
-    }
     return console::readLine(line);
 }
 
@@ -120,7 +124,7 @@ void leave() {
     runShell(kRestorePromptCommand);
     std::cout << "Ok,sto uscendo...";
     lineEnd(2);
-    console::pause(750);
+    console::pause(kFarewellPauseMs);
 }
 
 // --- Command list, help, settings, screen and history ----------------------
@@ -795,17 +799,22 @@ void cipherFile() {
 
 // --- Generators and charts -----------------------------------------------------------
 
-// The progress display of both generators: 800 ms in all. Each dot is
-// flushed so that it shows when it is printed, not with the line.
+// The progress display of both generators: three dots a quarter of a second
+// apart and a last short pause, 800 ms in all.
+constexpr int kProgressDots = 3;
+constexpr int kProgressDotPauseMs = 250;
+constexpr int kProgressEndPauseMs = 50;
+
+// Each dot is flushed so that it shows when it is printed, not with the line.
 void showProgress() {
     lineEnd();
     std::cout << "Elaborando" << std::flush;
-    for (int dot = 0; dot < 3; ++dot) {
-        console::pause(250);
+    for (int dot = 0; dot < kProgressDots; ++dot) {
+        console::pause(kProgressDotPauseMs);
         std::cout << "." << std::flush;
     }
     lineEnd(2);
-    console::pause(50);
+    console::pause(kProgressEndPauseMs);
 }
 
 // The dialogue of "g" and "v": they differ only in the prompt and the
@@ -867,9 +876,10 @@ bool askLine(const char* prompt, std::string& text) {
 }
 
 // The values are ints: a larger number is refused, since converting a double
-// beyond their range would be undefined. Written so that a NaN is refused too.
+// beyond their range would be undefined. Written so that a NaN is refused too;
+// the bound, 2^31, is exact in double.
 bool fitsChartValue(double number) {
-    return number < 2147483648.0;
+    return number < static_cast<double>(std::numeric_limits<int>::max()) + 1.0;
 }
 
 // Asks for values and labels until a number of -1 or less. False when input
