@@ -86,7 +86,8 @@ long long between(Rng& rng, long long low, long long high) {
 }
 
 const std::string& pick(Rng& rng, const std::vector<std::string>& choices) {
-    return choices[static_cast<std::size_t>(between(rng, 0, choices.size() - 1))];
+    return choices[static_cast<std::size_t>(
+        between(rng, 0, static_cast<long long>(choices.size()) - 1))];
 }
 
 // --- Building blocks of the answers -------------------------------------------
@@ -167,7 +168,8 @@ std::string randomText(Rng& rng, std::size_t length) {
         if (chance(rng, 0.8)) {
             ch = static_cast<char>(between(rng, 33, 126));
         } else {
-            ch = kSpecial[static_cast<std::size_t>(between(rng, 0, kSpecial.size() - 1))];
+            ch = kSpecial[static_cast<std::size_t>(
+                between(rng, 0, static_cast<long long>(kSpecial.size()) - 1))];
         }
         if (ch != '/' && ch != '\n') {
             text += ch;
@@ -253,7 +255,7 @@ std::string decimal(Session& session) {
     if (chance(session.rng, 0.5)) {
         return smallInteger(session.rng);
     }
-    return std::to_string(between(session.rng, -1000, 1000) / 8.0);
+    return std::to_string(static_cast<double>(between(session.rng, -1000, 1000)) / 8.0);
 }
 
 // Several number answers: one per line, or all of them on one line.
@@ -392,7 +394,8 @@ void command(Session& session) {
         addLine(session, junk(rng));
         return;
     }
-    const char name = kCommands[static_cast<std::size_t>(between(rng, 0, kCommands.size() - 1))];
+    const char name = kCommands[static_cast<std::size_t>(
+        between(rng, 0, static_cast<long long>(kCommands.size()) - 1))];
     addLine(session, std::string(1, name));
     switch (name) {
         case 'i': settingsDialogue(session); break;
@@ -508,7 +511,8 @@ std::string draftSession(Rng& rng) {
     if (chance(rng, 0.5)) {
         // End of input at any byte: inside an answer, between two answers,
         // before a newline.
-        session.input.resize(static_cast<std::size_t>(between(rng, 0, session.input.size())));
+        session.input.resize(static_cast<std::size_t>(
+            between(rng, 0, static_cast<long long>(session.input.size()))));
     } else if (chance(rng, 0.1) && !session.input.empty()) {
         session.input.pop_back();
     }
@@ -692,8 +696,9 @@ std::string checkRun(const Run& run, int status, bool timedOut, double timeoutSe
     }
     std::ifstream output(run.root / "stdout", std::ios::binary | std::ios::ate);
     const std::streamoff size = output.tellg();
-    std::string tail(static_cast<std::size_t>(std::min<std::streamoff>(size, kFarewell.size())),
-                     ' ');
+    std::string tail(
+        static_cast<std::size_t>(std::min(size, static_cast<std::streamoff>(kFarewell.size()))),
+        ' ');
     output.seekg(size - static_cast<std::streamoff>(tail.size()));
     output.read(tail.data(), static_cast<std::streamsize>(tail.size()));
     if (tail != kFarewell) {
@@ -797,7 +802,7 @@ void usage() {
 
 int main(int argc, char** argv) {
     Options options;
-    options.jobs = std::max(1u, std::thread::hardware_concurrency());
+    options.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     bool printOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
