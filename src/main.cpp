@@ -190,7 +190,7 @@ void showInformationPages() {
     std::cout << "Info sul programma = 3";
     lineEnd(2);
     printPath();
-    int page = 0;
+    std::int32_t page = 0;
     if (!console::readWholeLineNumber(page)) {
         printInvalidCommand(2);
         return;
@@ -211,7 +211,7 @@ void openSettings() {
     std::cout << "Info=2";
     lineEnd(3);
     printPath();
-    int entry = 0;
+    std::int32_t entry = 0;
     if (!console::readWholeLineNumber(entry)) {
         printInvalidCommand(1);
         return;
