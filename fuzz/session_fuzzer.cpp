@@ -591,8 +591,8 @@ const std::string kEarlierEntry = "voce precedente";
 
 HistoryState historyStateFor(const std::string& input) {
     std::uint64_t digest = 14695981039346656037ULL;
-    for (const unsigned char ch : input) {
-        digest = (digest ^ ch) * 1099511628211ULL;
+    for (const char ch : input) {
+        digest = (digest ^ static_cast<unsigned char>(ch)) * 1099511628211ULL;
     }
     switch (mixSeed(digest) % 8) {
         case 0: return HistoryState::fifo;
