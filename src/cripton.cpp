@@ -277,8 +277,7 @@ std::vector<unsigned char> repeatKey(const std::string& key) {
 // Plain byte-wise XOR of two buffers: no modulo and no branch, so the
 // compiler turns it into vector XORs of the widest kind each version allows.
 CRIPTON_XOR_VERSIONS
-void xorRun(unsigned char* __restrict bytes, const unsigned char* __restrict keyBytes,
-            std::size_t count) {
+void xorRun(unsigned char* bytes, const unsigned char* keyBytes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         bytes[i] ^= keyBytes[i];
     }

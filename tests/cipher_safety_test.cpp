@@ -62,7 +62,7 @@ std::string randomBytes(std::size_t size, std::mt19937_64& engine) {
     std::string out(size, '\0');
     for (std::size_t i = 0; i + 8 <= size; i += 8) {
         const std::uint64_t word = engine();
-        for (int b = 0; b < 8; ++b) {
+        for (unsigned b = 0; b < 8; ++b) {
             out[i + b] = static_cast<char>(word >> (8 * b));
         }
     }
