@@ -358,7 +358,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, Transcript, testing::ValuesIn(findCases()),
 // stands for a line end and \xHH for a byte; "x" is typed after it. The run
 // must print the message of the last "@expect" line before it ("Errore"
 // when there is none), come back to the prompt, which then reads the "x", and
-// end as usual. Lines starting with "#" are comments.
+// end as usual. Only the two command lines typed, the first line and "x", may
+// reach the history: no part of an answer runs as a command. Nothing but the
+// history file may be left behind. Lines starting with "#" are comments.
 struct BadInput {
     std::string name;
     std::string expected;
@@ -413,9 +415,11 @@ TEST_P(BadInputTest, Run) {
                                backAtThePrompt) == 0)
         << "the run did not end at the prompt with \"x\":\n"
         << visible(output);
-    const std::string history = readFile(box.dir / kHistoryFile);
-    EXPECT_TRUE(history.size() >= 2 && history.compare(history.size() - 2, 2, "x\n") == 0)
-        << "the last command line was not \"x\": " << visible(history);
+    const std::string commandLines = bad.input.substr(0, bad.input.find('\n') + 1) + "x\n";
+    expectSameBytes("history", commandLines, readFile(box.dir / kHistoryFile));
+    for (const auto& entry : fs::directory_iterator(box.dir)) {
+        EXPECT_EQ(entry.path().filename(), kHistoryFile) << "left behind: " << entry.path();
+    }
     if (!HasFailure())
         fs::remove_all(box.root);
 }
