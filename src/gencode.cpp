@@ -40,12 +40,21 @@ constexpr unsigned kAcceptedBytes = 256 / kPasswordAlphabetSize * kPasswordAlpha
 // The most random bytes asked for at once.
 constexpr std::size_t kRandomBlock = 64 * 1024;
 
+// MT19937: the standard library's Mersenne Twister with the published
+// parameters of std::mt19937, its state kept in 32-bit words. std::mt19937
+// keeps it in uint_fast32_t, 64 bits wide on common 64-bit systems, where the
+// compiler cannot vectorise the state update; the outputs are the same, since
+// the engine computes modulo 2^32 either way.
+using CodeEngine =
+    std::mersenne_twister_engine<std::uint32_t, 32, 624, 397, 31, 0x9908b0dfU, 11, 0xffffffffU, 7,
+                                 0x9d2c5680U, 15, 0xefc60000U, 18, 1812433253U>;
+
 // An index from 0 to 61, uniform, as std::uniform_int_distribution<int>(0, 61)
 // draws it from a 32-bit engine. Written out where the standard library is
 // known to draw it this way (the high half of engine output times 62,
 // rejecting the rare outputs whose low half falls below 2^32 mod 62), so that
 // the compiler can inline it: the same indexes from the same engine calls.
-std::size_t codeIndex(std::mt19937& engine) {
+std::size_t codeIndex(CodeEngine& engine) {
 #if defined(__GLIBCXX__) && defined(_GLIBCXX_RELEASE) && _GLIBCXX_RELEASE >= 12
     constexpr std::uint32_t kThreshold =
         static_cast<std::uint32_t>((std::uint64_t{1} << 32) % kCodeAlphabetSize);
@@ -82,7 +91,7 @@ std::string generatorFromSeed(int length, std::uint32_t seed) {
         return "";
     }
     std::string code(static_cast<std::size_t>(length), '\0');
-    std::mt19937 engine(seed);
+    CodeEngine engine(seed);
     for (char& ch : code) {
         ch = kCodeAlphabet[codeIndex(engine)];
     }

@@ -30,16 +30,17 @@ std::set<char> charactersOf(const std::string& text) {
 // uniform draw from MT19937: a swapped alphabet or a plain remainder of the
 // engine output gives other characters. The engine output of seed 555849 at
 // draw 106 is one of the few (four in 2^32) that the draw rejects and
-// replaces by the next, so a draw that never rejects shows too.
+// replaces by the next, so a draw that never rejects shows too. 1300
+// characters take the engine's state through three updates of 624 outputs.
 TEST(CodeGenerator, IndexesTheAlphabetByTheUniformDrawOfTheSeededEngine) {
     for (std::uint32_t seed : {0u, 1u, 5489u, 1700000000u, 4294967295u, 555849u}) {
         std::mt19937 engine(seed);
         std::uniform_int_distribution<int> index(0, 61);
         std::string expected;
-        for (int i = 0; i < 128; ++i) {
+        for (int i = 0; i < 1300; ++i) {
             expected += kCodeAlphabet[static_cast<std::size_t>(index(engine))];
         }
-        EXPECT_EQ(gencode::generatorFromSeed(128, seed), expected) << "seed " << seed;
+        EXPECT_EQ(gencode::generatorFromSeed(1300, seed), expected) << "seed " << seed;
     }
 }
 
