@@ -394,6 +394,11 @@ std::vector<BadInput> findBadInputs() {
     return inputs;
 }
 
+// A failing run is named by its file and line, not dumped as bytes.
+void PrintTo(const BadInput& bad, std::ostream* out) {
+    *out << bad.name;
+}
+
 class BadInputTest : public testing::TestWithParam<BadInput> {};
 
 TEST_P(BadInputTest, Run) {
