@@ -15,6 +15,13 @@
 //   - leave a history file that is empty or ends with a newline, and whose
 //     lines are, in order, lines of the input or the ends of lines (the rest
 //     of a line that a command left unread), each from a later input line.
+// The history file starts in one of several states, picked from the input's
+// bytes so that a replay meets the same one: missing (half the sessions), a
+// FIFO, a symbolic link to a file outside the session directory, a read-only
+// file, or a file whose last line has no newline. A FIFO must stay a FIFO and
+// the link a link whose target is unchanged; an earlier entry must stay first,
+// on a line of its own, with the run's lines after it, unless a clear removed
+// it.
 //
 // Kept out of the generator, because they legitimately ask for gigabytes of
 // output or memory: "g" and "v" lengths from kLongestCode up (a code of
@@ -29,6 +36,7 @@
 // a failing input is also kept as a file that --replay runs again.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,7 +44,6 @@
 #include <cctype>
 #include <chrono>
 #include <cinttypes>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +52,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <random>
 #include <sstream>
@@ -86,7 +94,8 @@ long long between(Rng& rng, long long low, long long high) {
 }
 
 const std::string& pick(Rng& rng, const std::vector<std::string>& choices) {
-    return choices[static_cast<std::size_t>(between(rng, 0, choices.size() - 1))];
+    return choices[static_cast<std::size_t>(
+        between(rng, 0, static_cast<long long>(choices.size()) - 1))];
 }
 
 // --- Building blocks of the answers -------------------------------------------
@@ -167,7 +176,8 @@ std::string randomText(Rng& rng, std::size_t length) {
         if (chance(rng, 0.8)) {
             ch = static_cast<char>(between(rng, 33, 126));
         } else {
-            ch = kSpecial[static_cast<std::size_t>(between(rng, 0, kSpecial.size() - 1))];
+            ch = kSpecial[static_cast<std::size_t>(
+                between(rng, 0, static_cast<long long>(kSpecial.size()) - 1))];
         }
         if (ch != '/' && ch != '\n') {
             text += ch;
@@ -253,7 +263,7 @@ std::string decimal(Session& session) {
     if (chance(session.rng, 0.5)) {
         return smallInteger(session.rng);
     }
-    return std::to_string(between(session.rng, -1000, 1000) / 8.0);
+    return std::to_string(static_cast<double>(between(session.rng, -1000, 1000)) / 8.0);
 }
 
 // Several number answers: one per line, or all of them on one line.
@@ -392,7 +402,8 @@ void command(Session& session) {
         addLine(session, junk(rng));
         return;
     }
-    const char name = kCommands[static_cast<std::size_t>(between(rng, 0, kCommands.size() - 1))];
+    const char name = kCommands[static_cast<std::size_t>(
+        between(rng, 0, static_cast<long long>(kCommands.size()) - 1))];
     addLine(session, std::string(1, name));
     switch (name) {
         case 'i': settingsDialogue(session); break;
@@ -455,11 +466,12 @@ bool asksForHugeCode(const std::string& input) {
             ++i;
         }
         long long value = 0;
-        while (i < input.size() && input[i] >= '0' && input[i] <= '9' && value <= INT_MAX) {
+        while (i < input.size() && input[i] >= '0' && input[i] <= '9' &&
+               value <= std::numeric_limits<int>::max()) {
             value = value * 10 + (input[i] - '0');
             ++i;
         }
-        if (value >= kLongestCode && value <= INT_MAX) {
+        if (value >= kLongestCode && value <= std::numeric_limits<int>::max()) {
             return true;
         }
     }
@@ -507,7 +519,8 @@ std::string draftSession(Rng& rng) {
     if (chance(rng, 0.5)) {
         // End of input at any byte: inside an answer, between two answers,
         // before a newline.
-        session.input.resize(static_cast<std::size_t>(between(rng, 0, session.input.size())));
+        session.input.resize(static_cast<std::size_t>(
+            between(rng, 0, static_cast<long long>(session.input.size()))));
     } else if (chance(rng, 0.1) && !session.input.empty()) {
         session.input.pop_back();
     }
@@ -546,12 +559,9 @@ bool endsWith(const std::string& text, const std::string& end) {
            text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// Empty when the history file is sound for this input, else what is wrong.
-std::string historyFault(const std::string& input, const fs::path& historyPath) {
-    if (!fs::exists(historyPath)) {
-        return input.empty() ? "" : "no history file, though a command line was read";
-    }
-    const std::string history = readFile(historyPath);
+// Empty when history, the lines that the run appended, is sound for this
+// input, else what is wrong.
+std::string historyLinesFault(const std::string& input, const std::string& history) {
     if (!history.empty() && history.back() != '\n') {
         return "the history file does not end with a newline";
     }
@@ -570,6 +580,91 @@ std::string historyFault(const std::string& input, const fs::path& historyPath) 
         ++next;
     }
     return "";
+}
+
+// --- States of the history file at the start -----------------------------------------
+
+enum class HistoryState { missing, fifo, outsideLink, readOnly, noFinalNewline };
+
+const std::string kOutsideContent = "non fa parte della cronologia\n";
+const std::string kEarlierEntry = "voce precedente";
+
+HistoryState historyStateFor(const std::string& input) {
+    std::uint64_t digest = 14695981039346656037ULL;
+    for (const char ch : input) {
+        digest = (digest ^ static_cast<unsigned char>(ch)) * 1099511628211ULL;
+    }
+    switch (mixSeed(digest) % 8) {
+        case 0: return HistoryState::fifo;
+        case 1: return HistoryState::outsideLink;
+        case 2: return HistoryState::readOnly;
+        case 3: return HistoryState::noFinalNewline;
+        default: return HistoryState::missing;
+    }
+}
+
+const char* historyStateName(HistoryState state) {
+    switch (state) {
+        case HistoryState::fifo: return "a FIFO";
+        case HistoryState::outsideLink: return "a link to a file outside";
+        case HistoryState::readOnly: return "a read-only file";
+        case HistoryState::noFinalNewline: return "a file without a final newline";
+        default: return "missing";
+    }
+}
+
+// root holds the session directory "run"; the link's target is beside it.
+void prepareHistory(const fs::path& root, HistoryState state) {
+    const fs::path history = root / "run" / kHistoryFile;
+    switch (state) {
+        case HistoryState::fifo: mkfifo(history.c_str(), 0600); break;
+        case HistoryState::outsideLink:
+            writeFile(root / "outside.txt", kOutsideContent);
+            fs::create_symlink(root / "outside.txt", history);
+            break;
+        case HistoryState::readOnly:
+            writeFile(history, kEarlierEntry + "\n");
+            fs::permissions(history,
+                            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+            break;
+        case HistoryState::noFinalNewline: writeFile(history, kEarlierEntry); break;
+        case HistoryState::missing: break;
+    }
+}
+
+// Empty when the history file is sound for this input and starting state,
+// else what is wrong.
+std::string historyFault(const std::string& input, const fs::path& root, HistoryState state) {
+    const fs::path historyPath = root / "run" / kHistoryFile;
+    const fs::file_type type = fs::symlink_status(historyPath).type();
+    std::string fault;
+    if (state == HistoryState::fifo) {
+        fault = type == fs::file_type::fifo ? "" : "the FIFO was replaced";
+    } else if (state == HistoryState::outsideLink) {
+        if (type != fs::file_type::symlink) {
+            fault = "the link was replaced";
+        } else if (readFile(root / "outside.txt") != kOutsideContent) {
+            fault = "the file outside, behind the link, was changed";
+        }
+    } else if (state == HistoryState::missing) {
+        if (!fs::exists(historyPath)) {
+            fault = input.empty() ? "" : "no history file, though a command line was read";
+        } else {
+            fault = historyLinesFault(input, readFile(historyPath));
+        }
+    } else {
+        // An earlier entry stays first, on a line of its own, unless a clear
+        // removed it; a part of it glued to a line of the run is no input line.
+        const std::string history = readFile(historyPath);
+        const std::string earlierLine = kEarlierEntry + "\n";
+        if (history.rfind(earlierLine, 0) == 0) {
+            fault = historyLinesFault(input, history.substr(earlierLine.size()));
+        } else if (history != kEarlierEntry || !input.empty()) {
+            fault = historyLinesFault(input, history);
+        }
+    }
+    return fault.empty() ? ""
+                         : std::string("history file ") + historyStateName(state) + ": " + fault;
 }
 
 // --- Running the program ------------------------------------------------------------
@@ -631,6 +726,7 @@ bool startRun(const Options& options, Run& run) {
     writeStub(run.root / "bin" / "open");
     writeStub(run.root / "bin" / "clear");
     prepareDirectory(run.root / "run");
+    prepareHistory(run.root, historyStateFor(run.input));
     writeFile(run.root / "input", run.input);
 
     std::vector<std::string> environment = childEnvironment(run.root);
@@ -691,14 +787,15 @@ std::string checkRun(const Run& run, int status, bool timedOut, double timeoutSe
     }
     std::ifstream output(run.root / "stdout", std::ios::binary | std::ios::ate);
     const std::streamoff size = output.tellg();
-    std::string tail(static_cast<std::size_t>(std::min<std::streamoff>(size, kFarewell.size())),
-                     ' ');
+    std::string tail(
+        static_cast<std::size_t>(std::min(size, static_cast<std::streamoff>(kFarewell.size()))),
+        ' ');
     output.seekg(size - static_cast<std::streamoff>(tail.size()));
     output.read(tail.data(), static_cast<std::streamsize>(tail.size()));
     if (tail != kFarewell) {
         return "standard output does not end with the farewell line";
     }
-    return historyFault(run.input, run.root / "run" / kHistoryFile);
+    return historyFault(run.input, run.root, historyStateFor(run.input));
 }
 
 std::string hex(std::uint64_t value) {
@@ -796,7 +893,7 @@ void usage() {
 
 int main(int argc, char** argv) {
     Options options;
-    options.jobs = std::max(1u, std::thread::hardware_concurrency());
+    options.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     bool printOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

@@ -165,7 +165,8 @@ std::string caseName(const fs::path& path) {
 // Shows bytes that a terminal would hide, so a failing comparison is legible.
 std::string visible(const std::string& text) {
     std::string out;
-    for (unsigned char ch : text) {
+    for (const char byte : text) {
+        const auto ch = static_cast<unsigned char>(byte);
         if (ch == '\n') {
             out += "\\n\n";
         } else if (ch < 32 || ch >= 127) {
