@@ -8,9 +8,9 @@
 set -eu
 build=$1 cpack=$2 version=$3 man_source=$4
 
-for tool in dpkg-deb dpkg dpkg-shlibdeps gzip; do
+for tool in dpkg-deb dpkg dpkg-shlibdeps file gzip; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "skipped: $tool is missing (package dpkg-dev)"
+        echo "skipped: $tool is missing (packages dpkg-dev, file)"
         exit 77
     fi
 done
