@@ -16,6 +16,8 @@
 //   --- status           the expected exit status (when absent: 0)
 //   --- commands         the stub commands run, one "open ARGS" or "clear" a
 //                        line (when absent: none may run)
+//   --- shell            the exact strings passed to the system's shell, one a
+//                        line (when absent: not checked)
 //   --- given NAME       a file that exists before the run
 //   --- given-dir NAME   a directory that exists before the run
 //   --- file NAME        a file's exact content after the run

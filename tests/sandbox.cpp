@@ -36,7 +36,8 @@ std::string nameOf(const std::string& entry) {
 
 // The child's whole environment: nothing of the caller's but the sanitizer
 // settings, so that a sanitizer build reports alike, then the additions.
-std::vector<std::string> childEnvironment(const Request& request, const fs::path& bin) {
+std::vector<std::string> childEnvironment(const Request& request, const fs::path& bin,
+                                          const fs::path& shellLog) {
     std::vector<std::string> environment = {"PATH=" + bin.string() + ":/usr/bin:/bin",
                                             "HOME=" + request.directory.string(), "LC_ALL=C"};
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
@@ -44,7 +45,12 @@ std::vector<std::string> childEnvironment(const Request& request, const fs::path
             environment.push_back(std::string(name) + "=" + value);
         }
     }
-    for (const std::string& addition : request.environment) {
+    std::vector<std::string> additions = request.environment;
+    if (!request.shellRecorder.empty()) {
+        additions.insert(additions.begin(), {"LD_PRELOAD=" + request.shellRecorder,
+                                             "ZENTROCALC_SHELL_LOG=" + shellLog.string()});
+    }
+    for (const std::string& addition : additions) {
         const std::string name = nameOf(addition);
         environment.erase(
             std::remove_if(environment.begin(), environment.end(),
@@ -100,6 +106,7 @@ Result run(const Request& request) {
     const fs::path root = makeTemporaryDirectory("zentrocalc-sandbox-");
     const fs::path bin = root / "bin";
     const fs::path log = root / "commands.log";
+    const fs::path shellLog = root / "shell.log";
     fs::create_directories(bin);
     for (const char* name : kStubbedCommands) {
         if (std::find(request.unstubbed.begin(), request.unstubbed.end(), name) ==
@@ -114,7 +121,7 @@ Result run(const Request& request) {
 
     // Everything the child needs is made before fork: after it, the child
     // only calls what is safe in a copy of a threaded process.
-    std::vector<std::string> environment = childEnvironment(request, bin);
+    std::vector<std::string> environment = childEnvironment(request, bin, shellLog);
     std::vector<char*> envp = pointersTo(environment);
     std::vector<std::string> argumentStrings = {request.program};
     argumentStrings.insert(argumentStrings.end(), request.arguments.begin(),
@@ -148,6 +155,7 @@ Result run(const Request& request) {
     result.output = filebytes::readFile(outputPath);
     result.errors = filebytes::readFile(errorPath);
     result.commands = filebytes::readFile(log);
+    result.shellCommands = filebytes::readFile(shellLog);
     std::error_code ignored;
     fs::remove_all(root, ignored);
     return result;

@@ -23,6 +23,9 @@ struct Request {
     // one runs, or none.
     std::vector<std::string> unstubbed;
     double timeLimitSeconds = 40;
+    // When not empty: the shell recorder library (shell_recorder.cpp), which
+    // is then preloaded to record the exact strings passed to `system`.
+    std::string shellRecorder;
 };
 
 struct Result {
@@ -33,6 +36,8 @@ struct Result {
     // One line per stub call: the command's name, then a blank and its
     // arguments joined by blanks when it had any.
     std::string commands;
+    // With a shell recorder: every string passed to `system`, one a line.
+    std::string shellCommands;
 };
 
 // Runs the request and waits for it. Safe to call from several threads at

@@ -76,6 +76,7 @@ sandbox::Request requestFor(const Case& testCase, const fs::path& dir) {
     request.program = casefiles::programUnderTest(ZENTROCALC_PROGRAM);
     request.directory = dir;
     request.timeLimitSeconds = kRunTimeLimitSeconds;
+    request.shellRecorder = ZENTROCALC_SHELL_RECORDER;
     for (const Section& section : testCase.sections) {
         if (section.kind == "unstubbed") {
             request.unstubbed.push_back(section.name);
@@ -120,7 +121,9 @@ void checkRun(const Case& testCase, const sandbox::Result& run, const fs::path& 
             expectSameBytes("standard error", section.content, run.errors);
         } else if (section.kind == "commands") {
             commandsChecked = true;
-            expectSameBytes("shell commands", section.content, run.commands);
+            expectSameBytes("stub commands", section.content, run.commands);
+        } else if (section.kind == "shell") {
+            expectSameBytes("strings passed to the shell", section.content, run.shellCommands);
         } else if (section.kind == "file") {
             EXPECT_TRUE(fs::exists(dir / section.name)) << section.name << " is missing";
             expectSameBytes("file " + section.name, section.content, readFile(dir / section.name));
@@ -132,7 +135,7 @@ void checkRun(const Case& testCase, const sandbox::Result& run, const fs::path& 
         EXPECT_EQ(run.errors, "") << "standard error must stay empty";
     }
     if (!commandsChecked) {
-        expectSameBytes("shell commands", "", run.commands);
+        expectSameBytes("stub commands", "", run.commands);
     }
 }
 
