@@ -21,9 +21,10 @@
 // 2^31 - 1 characters is a 2 GiB string), and bar-chart values from
 // kLongestBar up (one asterisk per unit). Every input is checked for those
 // after it is cut, and drawn again when it has one, even through a
-// dialogue that went out of step. The bytes '/' and the history file's name
-// never appear, so the cipher only ever writes inside the session directory
-// and never over the history file.
+// dialogue that went out of step. In an input with a line "n" (the only
+// command line that starts the cipher) the byte '/' and the history file's
+// name never appear, so the cipher only ever writes inside the session
+// directory and never over the history file; elsewhere "/" divides.
 //
 // A campaign first replays the inputs of the tests (every bad input, every
 // transcript input) as seeds, then draws its random sessions. Every session is
@@ -489,9 +490,22 @@ bool asksForHugeBar(const std::string& input) {
     return false;
 }
 
+// True when some line of the input is exactly "n", which starts the cipher.
+bool startsTheCipher(const std::string& input) {
+    std::istringstream lines(input);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line == "n") {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool isSafe(const std::string& input) {
-    return input.find('/') == std::string::npos &&
-           input.find("function_history") == std::string::npos && !asksForHugeCode(input) &&
+    const bool namesStayInside =
+        input.find('/') == std::string::npos && input.find("function_history") == std::string::npos;
+    return (namesStayInside || !startsTheCipher(input)) && !asksForHugeCode(input) &&
            !asksForHugeBar(input);
 }
 
