@@ -34,7 +34,6 @@
 #include <cctype>
 #include <chrono>
 #include <cinttypes>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +42,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <random>
@@ -87,7 +87,8 @@ long long between(Rng& rng, long long low, long long high) {
 }
 
 const std::string& pick(Rng& rng, const std::vector<std::string>& choices) {
-    return choices[static_cast<std::size_t>(between(rng, 0, choices.size() - 1))];
+    return choices[static_cast<std::size_t>(
+        between(rng, 0, static_cast<long long>(choices.size()) - 1))];
 }
 
 // --- Building blocks of the answers -------------------------------------------
@@ -168,7 +169,8 @@ std::string randomText(Rng& rng, std::size_t length) {
         if (chance(rng, 0.8)) {
             ch = static_cast<char>(between(rng, 33, 126));
         } else {
-            ch = kSpecial[static_cast<std::size_t>(between(rng, 0, kSpecial.size() - 1))];
+            ch = kSpecial[static_cast<std::size_t>(
+                between(rng, 0, static_cast<long long>(kSpecial.size()) - 1))];
         }
         if (ch != '/' && ch != '\n') {
             text += ch;
@@ -254,7 +256,7 @@ std::string decimal(Session& session) {
     if (chance(session.rng, 0.5)) {
         return smallInteger(session.rng);
     }
-    return std::to_string(between(session.rng, -1000, 1000) / 8.0);
+    return std::to_string(static_cast<double>(between(session.rng, -1000, 1000)) / 8.0);
 }
 
 // Several number answers: one per line, or all of them on one line.
@@ -393,7 +395,8 @@ void command(Session& session) {
         addLine(session, junk(rng));
         return;
     }
-    const char name = kCommands[static_cast<std::size_t>(between(rng, 0, kCommands.size() - 1))];
+    const char name = kCommands[static_cast<std::size_t>(
+        between(rng, 0, static_cast<long long>(kCommands.size()) - 1))];
     addLine(session, std::string(1, name));
     switch (name) {
         case 'i': settingsDialogue(session); break;
@@ -456,11 +459,12 @@ bool asksForHugeCode(const std::string& input) {
             ++i;
         }
         long long value = 0;
-        while (i < input.size() && input[i] >= '0' && input[i] <= '9' && value <= INT_MAX) {
+        while (i < input.size() && input[i] >= '0' && input[i] <= '9' &&
+               value <= std::numeric_limits<int>::max()) {
             value = value * 10 + (input[i] - '0');
             ++i;
         }
-        if (value >= kLongestCode && value <= INT_MAX) {
+        if (value >= kLongestCode && value <= std::numeric_limits<int>::max()) {
             return true;
         }
     }
@@ -521,7 +525,8 @@ std::string draftSession(Rng& rng) {
     if (chance(rng, 0.5)) {
         // End of input at any byte: inside an answer, between two answers,
         // before a newline.
-        session.input.resize(static_cast<std::size_t>(between(rng, 0, session.input.size())));
+        session.input.resize(static_cast<std::size_t>(
+            between(rng, 0, static_cast<long long>(session.input.size()))));
     } else if (chance(rng, 0.1) && !session.input.empty()) {
         session.input.pop_back();
     }
@@ -763,7 +768,7 @@ void usage() {
 
 int main(int argc, char** argv) {
     Options options;
-    options.jobs = std::max(1u, std::thread::hardware_concurrency());
+    options.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     bool printOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

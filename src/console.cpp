@@ -27,10 +27,14 @@ void printNumber(double value) {
     }
 }
 
+void printMessage(std::string_view text) {
+    lineEnd();
+    std::cout << text;
+    lineEnd();
+}
+
 void printInputError() {
-    lineEnd();
-    std::cout << "Errore";
-    lineEnd();
+    printMessage("Errore");
 }
 
 bool readLine(std::string& line) {

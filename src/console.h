@@ -2,14 +2,16 @@
 //
 // Output: a line end is a newline followed by a flush; prompts and the input
 // marker "Path: " carry no line end, so the user types on the same line.
-// Input: every read is from standard input. A failed read is recovered by
-// recoverInput(), called by the number check and by the reads that report
-// "Errore"; end of input is reported by inputEnded() so that no dialogue ever
-// asks again forever.
+// Input: every read is from standard input. A read that fails before the end
+// of input is recovered (recoverInput) by the dialogue that made it, through
+// the number check, a read that reports "Errore", or by hand, so that no
+// command hands a failed stream back to the command loop; end of input is
+// reported by inputEnded() so that no dialogue ever asks again forever.
 #pragma once
 
 #include <iostream>
 #include <string>
+#include <string_view>
 
 namespace console {
 
@@ -27,8 +29,12 @@ void printPath();
 // nothing to the user.
 void printNumber(double value);
 
-// The calculators' reply to a number that could not be read: a line end,
-// "Errore" and a line end.
+// Prints text as a message on a line of its own: a line end, text and a line
+// end.
+void printMessage(std::string_view text);
+
+// The calculators' reply to a number that could not be read: the message
+// "Errore".
 void printInputError();
 
 // --- Input ----------------------------------------------------------------

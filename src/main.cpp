@@ -2,15 +2,19 @@
 // dispatch table, and one handler per command. Handlers read their answers
 // from standard input and leave the computing to the tool modules.
 //
-// End of standard input when a command line is due ends the run as "x" does;
-// a stream that a command left failed is recovered before the next line.
+// End of standard input when a command line is due ends the run as "x" does.
+// Every dialogue recovers a read of its own that failed before it returns, so
+// the command loop only ever meets a stream that is good or at its end.
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
+#include <limits>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,6 +34,7 @@
 namespace {
 
 using console::lineEnd;
+using console::printMessage;
 using console::printNumber;
 using console::printPath;
 
@@ -41,6 +46,9 @@ constexpr const char* kSiteAddress = "https://zentrocalc.example";
 constexpr const char* kTitlePromptCommand = R"(PS1="\[\e]0;Zentrocalc\a\]${PS1}")";
 constexpr const char* kRestorePromptCommand =
     R"cmd(PS1='\[\e]0;\u@\h: \w\a\]${debian_chroot:+($debian_chroot)}\u@\h:\w\$ ')cmd";
+
+// How long the farewell line stays before the program ends.
+constexpr int kFarewellPauseMs = 750;
 
 constexpr const char* kRightsNoticeStartUp = "Tutti i diritti sono riservati a Zentrocalc TM";
 constexpr const char* kRightsNoticeRedraw = "Tutti i diritti sono riservati a Zentrocalc\xA9";
@@ -165,9 +173,6 @@ bool promptForCommand(std::string& line) {
     std::cout << "Cosa vuoi fare?";
     lineEnd(2);
     printPath();
-    if (std::cin.fail() && !std::cin.eof()) {
-        console::recoverInput();
-    }
     return console::readLine(line);
 }
 
@@ -175,7 +180,7 @@ void leave() {
     runShell(kRestorePromptCommand);
     std::cout << "Ok,sto uscendo...";
     lineEnd(2);
-    console::pause(750);
+    console::pause(kFarewellPauseMs);
 }
 
 // --- Command list, help, settings, screen and history ----------------------
@@ -241,7 +246,7 @@ void showInformationPages() {
     std::cout << "Info sul programma = 3";
     lineEnd(2);
     printPath();
-    int page = 0;
+    std::int32_t page = 0;
     if (!console::readWholeLineNumber(page)) {
         printInvalidCommand(2);
         return;
@@ -262,7 +267,7 @@ void openSettings() {
     std::cout << "Info=2";
     lineEnd(3);
     printPath();
-    int entry = 0;
+    std::int32_t entry = 0;
     if (!console::readWholeLineNumber(entry)) {
         printInvalidCommand(1);
         return;
@@ -288,9 +293,7 @@ void viewOrClearHistory() {
         memoryh::print_history();
     } else if (answer == "c") {
         memoryh::clear_history();
-        lineEnd();
-        std::cout << "Fatto!";
-        lineEnd();
+        printMessage("Fatto!");
     } else {
         // A longer answer, one with a blank, and any other single character
         // are refused alike; the history is untouched.
@@ -408,9 +411,7 @@ void divideValues() {
         return;
     }
     if (b == 0) {
-        lineEnd();
-        std::cout << "Errore: divisione per zero";
-        lineEnd();
+        printMessage("Errore: divisione per zero");
         return;
     }
     std::cout << "Risultato: " << calculator::wrapDivide(a, b);
@@ -671,7 +672,15 @@ void solveLinearEquation() {
     if (!console::readLine(line)) {
         return;
     }
-    std::cout << equation::linearEquationAnswer(line);
+    const equation::Answer answer = equation::linearEquationAnswer(line);
+    if (answer.solution) {
+        std::cout << "x = ";
+        printNumber(answer.solution->x);
+        std::cout << " y = ";
+        printNumber(answer.solution->y);
+    } else {
+        std::cout << answer.message;
+    }
     lineEnd();
 }
 
@@ -701,9 +710,19 @@ void solveLinearSystem() {
     if (!console::readWord(first) || !console::readWord(second)) {
         return;
     }
-    for (const std::string& line : equation::linearSystemAnswer(first, second)) {
-        std::cout << line;
+    // The solution follows an empty line; a message is followed by one.
+    const equation::Answer answer = equation::linearSystemAnswer(first, second);
+    if (answer.solution) {
         lineEnd();
+        std::cout << "x = ";
+        printNumber(answer.solution->x);
+        lineEnd();
+        std::cout << "y = ";
+        printNumber(answer.solution->y);
+        lineEnd();
+    } else {
+        std::cout << answer.message;
+        lineEnd(2);
     }
     console::discardOne();
 }
@@ -731,15 +750,13 @@ void computeMolarMass() {
 }
 
 void printBondClass(const std::string& bondClass) {
-    lineEnd();
     if (bondClass == "0") {
-        std::cout << "Errore: uno o piu' elementi non trovati ";
+        printMessage("Errore: uno o piu' elementi non trovati ");
     } else if (bondClass == "error") {
-        std::cout << "Elemento non trovato";
+        printMessage("Elemento non trovato");
     } else {
-        std::cout << "Il covalente: " << bondClass;
+        printMessage("Il covalente: " + bondClass);
     }
-    lineEnd();
 }
 
 // Both symbols are whole lines taken as typed, so nothing is left unread.
@@ -809,9 +826,7 @@ void runCipherChoice(bool encrypt) {
         return;
     }
     if (!cripton::input_opens(input)) {
-        lineEnd();
-        std::cout << "Errore: il file di input non esiste.";
-        lineEnd();
+        printMessage("Errore: il file di input non esiste.");
         return;
     }
     if (encrypt) {
@@ -832,26 +847,30 @@ void cipherFile() {
     if (controlgeneral::isOneorWord(choice) && (choice == "1" || choice == "2")) {
         runCipherChoice(choice == "1");
     } else {
-        lineEnd(2);
-        std::cout << "Scelta non valida.";
         lineEnd();
+        printMessage("Scelta non valida.");
     }
     console::discardOne();
 }
 
 // --- Generators and charts -----------------------------------------------------------
 
-// The progress display of both generators: 800 ms in all. Each dot is
-// flushed so that it shows when it is printed, not with the line.
+// The progress display of both generators: three dots a quarter of a second
+// apart and a last short pause, 800 ms in all.
+constexpr int kProgressDots = 3;
+constexpr int kProgressDotPauseMs = 250;
+constexpr int kProgressEndPauseMs = 50;
+
+// Each dot is flushed so that it shows when it is printed, not with the line.
 void showProgress() {
     lineEnd();
     std::cout << "Elaborando" << std::flush;
-    for (int dot = 0; dot < 3; ++dot) {
-        console::pause(250);
+    for (int dot = 0; dot < kProgressDots; ++dot) {
+        console::pause(kProgressDotPauseMs);
         std::cout << "." << std::flush;
     }
     lineEnd(2);
-    console::pause(50);
+    console::pause(kProgressEndPauseMs);
 }
 
 // The dialogue of "g" and "v": they differ only in the prompt and the
@@ -861,9 +880,7 @@ void runGenerator(const char* prompt, std::string (*generate)(int)) {
     std::cout << prompt;
     int length = 0;
     if (!console::readWholeLineNumber(length)) {
-        lineEnd();
-        std::cout << "Errore: inserisci numero";
-        lineEnd();
+        printMessage("Errore: inserisci numero");
         return;
     }
     showProgress();
@@ -915,9 +932,10 @@ bool askLine(const char* prompt, std::string& text) {
 }
 
 // The values are ints: a larger number is refused, since converting a double
-// beyond their range would be undefined. Written so that a NaN is refused too.
+// beyond their range would be undefined. Written so that a NaN is refused too;
+// the bound, 2^31, is exact in double.
 bool fitsChartValue(double number) {
-    return number < 2147483648.0;
+    return number < static_cast<double>(std::numeric_limits<int>::max()) + 1.0;
 }
 
 // Asks for values and labels until a number of -1 or less. False when input
@@ -935,9 +953,7 @@ bool readChartData(std::vector<std::string>& labels, std::vector<int>& values) {
             return true;
         }
         if (!clean || !fitsChartValue(number)) {
-            lineEnd();
-            std::cout << "Errore riprova";
-            lineEnd();
+            printMessage("Errore riprova");
             continue;
         }
         values.push_back(static_cast<int>(number));
@@ -964,9 +980,7 @@ void drawChart() {
     lineEnd();
     const ChartType type = chartTypeNamed(typeName);
     if (type == ChartType::kNone) {
-        lineEnd();
-        std::cout << "Errore";
-        lineEnd();
+        printMessage("Errore");
         return;
     }
     std::string title;
@@ -991,9 +1005,7 @@ void drawChart() {
         return;
     }
     if (values.empty()) {
-        lineEnd();
-        std::cout << "Errore: devi inserire almeno un dato";
-        lineEnd();
+        printMessage("Errore: devi inserire almeno un dato");
         return;
     }
     if (type == ChartType::kPie) {

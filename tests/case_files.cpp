@@ -187,7 +187,8 @@ std::vector<BadInput> readBadInputs(const fs::path& badInputsFolder) {
 
 std::string visible(const std::string& text) {
     std::string out;
-    for (const unsigned char ch : text) {
+    for (const char byte : text) {
+        const auto ch = static_cast<unsigned char>(byte);
         if (ch == '\n') {
             out += "\\n\n";
         } else if (ch < 32 || ch >= 127) {

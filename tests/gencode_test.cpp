@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <ctime>
+#include <limits>
 #include <random>
 #include <set>
 
@@ -61,7 +61,7 @@ TEST(Generators, GiveExactlyTheLengthAskedAndNothingForZeroOrLess) {
         int length;
         std::size_t size;
     };
-    const Row rows[] = {{1, 1}, {7, 7}, {0, 0}, {-1, 0}, {INT_MIN, 0}};
+    const Row rows[] = {{1, 1}, {7, 7}, {0, 0}, {-1, 0}, {std::numeric_limits<int>::min(), 0}};
     for (const Row& row : rows) {
         EXPECT_EQ(gencode::generator(row.length).size(), row.size) << row.length;
         EXPECT_EQ(gencode::generatorFromSeed(row.length, 99u).size(), row.size) << row.length;
