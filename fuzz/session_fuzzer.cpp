@@ -15,6 +15,13 @@
 //   - leave a history file that is empty or ends with a newline, and whose
 //     lines are, in order, lines of the input or the ends of lines (the rest
 //     of a line that a command left unread), each from a later input line.
+// The history file starts in one of several states, picked from the input's
+// bytes so that a replay meets the same one: missing (half the sessions), a
+// FIFO, a symbolic link to a file outside the session directory, a read-only
+// file, or a file whose last line has no newline. A FIFO must stay a FIFO and
+// the link a link whose target is unchanged; an earlier entry must stay first,
+// on a line of its own, with the run's lines after it, unless a clear removed
+// it.
 //
 // Kept out of the generator, because they legitimately ask for gigabytes of
 // output or memory: "g" and "v" lengths from kLongestCode up (a code of
@@ -30,6 +37,8 @@
 // transcript input) as seeds, then draws its random sessions. Every session is
 // reproducible from its own seed, printed with any failure; a failing input is
 // also kept as a file that --replay runs again.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -565,12 +574,9 @@ bool endsWith(const std::string& text, const std::string& end) {
            text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// Empty when the history file is sound for this input, else what is wrong.
-std::string historyFault(const std::string& input, const fs::path& historyPath) {
-    if (!fs::exists(historyPath)) {
-        return input.empty() ? "" : "no history file, though a command line was read";
-    }
-    const std::string history = readFile(historyPath);
+// Empty when history, the lines that the run appended, is sound for this
+// input, else what is wrong.
+std::string historyLinesFault(const std::string& input, const std::string& history) {
     if (!history.empty() && history.back() != '\n') {
         return "the history file does not end with a newline";
     }
@@ -589,6 +595,91 @@ std::string historyFault(const std::string& input, const fs::path& historyPath) 
         ++next;
     }
     return "";
+}
+
+// --- States of the history file at the start -----------------------------------------
+
+enum class HistoryState { missing, fifo, outsideLink, readOnly, noFinalNewline };
+
+const std::string kOutsideContent = "non fa parte della cronologia\n";
+const std::string kEarlierEntry = "voce precedente";
+
+HistoryState historyStateFor(const std::string& input) {
+    std::uint64_t digest = 14695981039346656037ULL;
+    for (const char ch : input) {
+        digest = (digest ^ static_cast<unsigned char>(ch)) * 1099511628211ULL;
+    }
+    switch (mixSeed(digest) % 8) {
+        case 0: return HistoryState::fifo;
+        case 1: return HistoryState::outsideLink;
+        case 2: return HistoryState::readOnly;
+        case 3: return HistoryState::noFinalNewline;
+        default: return HistoryState::missing;
+    }
+}
+
+const char* historyStateName(HistoryState state) {
+    switch (state) {
+        case HistoryState::fifo: return "a FIFO";
+        case HistoryState::outsideLink: return "a link to a file outside";
+        case HistoryState::readOnly: return "a read-only file";
+        case HistoryState::noFinalNewline: return "a file without a final newline";
+        default: return "missing";
+    }
+}
+
+// root holds the session directory "run"; the link's target is beside it.
+void prepareHistory(const fs::path& root, HistoryState state) {
+    const fs::path history = root / "run" / kHistoryFile;
+    switch (state) {
+        case HistoryState::fifo: mkfifo(history.c_str(), 0600); break;
+        case HistoryState::outsideLink:
+            writeFile(root / "outside.txt", kOutsideContent);
+            fs::create_symlink(root / "outside.txt", history);
+            break;
+        case HistoryState::readOnly:
+            writeFile(history, kEarlierEntry + "\n");
+            fs::permissions(history,
+                            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+            break;
+        case HistoryState::noFinalNewline: writeFile(history, kEarlierEntry); break;
+        case HistoryState::missing: break;
+    }
+}
+
+// Empty when the history file is sound for this input and starting state,
+// else what is wrong.
+std::string historyFault(const std::string& input, const fs::path& root, HistoryState state) {
+    const fs::path historyPath = root / "run" / kHistoryFile;
+    const fs::file_type type = fs::symlink_status(historyPath).type();
+    std::string fault;
+    if (state == HistoryState::fifo) {
+        fault = type == fs::file_type::fifo ? "" : "the FIFO was replaced";
+    } else if (state == HistoryState::outsideLink) {
+        if (type != fs::file_type::symlink) {
+            fault = "the link was replaced";
+        } else if (readFile(root / "outside.txt") != kOutsideContent) {
+            fault = "the file outside, behind the link, was changed";
+        }
+    } else if (state == HistoryState::missing) {
+        if (!fs::exists(historyPath)) {
+            fault = input.empty() ? "" : "no history file, though a command line was read";
+        } else {
+            fault = historyLinesFault(input, readFile(historyPath));
+        }
+    } else {
+        // An earlier entry stays first, on a line of its own, unless a clear
+        // removed it; a part of it glued to a line of the run is no input line.
+        const std::string history = readFile(historyPath);
+        const std::string earlierLine = kEarlierEntry + "\n";
+        if (history.rfind(earlierLine, 0) == 0) {
+            fault = historyLinesFault(input, history.substr(earlierLine.size()));
+        } else if (history != kEarlierEntry || !input.empty()) {
+            fault = historyLinesFault(input, history);
+        }
+    }
+    return fault.empty() ? ""
+                         : std::string("history file ") + historyStateName(state) + ": " + fault;
 }
 
 // --- Running the program ------------------------------------------------------------
@@ -633,8 +724,9 @@ std::vector<std::string> sanitizerDefaults() {
     return settings;
 }
 
-// Empty when the finished run kept every rule, else what went wrong.
-std::string checkRun(const std::string& input, const sandbox::Result& run, const fs::path& dir,
+// Empty when the finished run kept every rule, else what went wrong. root
+// holds the session directory "run".
+std::string checkRun(const std::string& input, const sandbox::Result& run, const fs::path& root,
                      double timeoutSeconds) {
     if (run.timedOut) {
         std::ostringstream text;
@@ -650,23 +742,25 @@ std::string checkRun(const std::string& input, const sandbox::Result& run, const
     if (!endsWith(run.output, kFarewell)) {
         return "standard output does not end with the farewell line";
     }
-    return historyFault(input, dir / kHistoryFile);
+    return historyFault(input, root, historyStateFor(input));
 }
 
-// Runs one session in a fresh directory; empty when it kept every rule.
+// Runs one session in a fresh directory, with the history file in the
+// state its input picks; empty when it kept every rule.
 std::string runSession(const Options& options, const Job& job) {
-    const fs::path dir = sandbox::makeTemporaryDirectory("zentrocalc-session-");
-    prepareDirectory(dir);
+    const fs::path root = sandbox::makeTemporaryDirectory("zentrocalc-session-");
+    prepareDirectory(root / "run");
+    prepareHistory(root, historyStateFor(job.input));
     sandbox::Request request;
     request.program = options.program;
     request.input = job.input;
-    request.directory = dir;
+    request.directory = root / "run";
     request.environment = sanitizerDefaults();
     request.timeLimitSeconds = options.timeoutSeconds;
     const std::string fault =
-        checkRun(job.input, sandbox::run(request), dir, options.timeoutSeconds);
+        checkRun(job.input, sandbox::run(request), root, options.timeoutSeconds);
     std::error_code ignored;
-    fs::remove_all(dir, ignored);
+    fs::remove_all(root, ignored);
     return fault;
 }
 
