@@ -29,6 +29,7 @@
 #include "expression.h"
 #include "gencode.h"
 #include "memory.h"
+#include "version.h"
 
 namespace {
 
@@ -103,6 +104,61 @@ void printBanner(const char* rightsNotice) {
     std::cout << "In questi casi sarai costretto a riavviare il programma o chiuderlo e riaprirlo "
                  "se non e' possibile riavviarlo.";
     lineEnd();
+}
+
+// --- Command line ---------------------------------------------------------
+// The program is interactive; its only options are the two that every
+// command-line tool answers. They print and leave before start-up, so they run
+// no shell command and touch no file.
+
+constexpr const char* kUsageLine = "Uso: zentrocalc [-h | --help | --version]";
+
+void printHelp() {
+    std::cout << kUsageLine
+              << "\n"
+                 "Calcolatrice multifunzione a menu per il terminale.\n"
+                 "\n"
+                 "Senza opzioni avvia la sessione interattiva: al prompt \"Cosa vuoi fare?\"\n"
+                 "si scrive il carattere di un comando e si preme Invio. '#' mostra la\n"
+                 "lista dei comandi, 'h' l'aiuto, '@' la cronologia, 'x' esce.\n"
+                 "\n"
+                 "Opzioni:\n"
+                 "  -h, --help     mostra questo aiuto ed esce\n"
+                 "      --version  mostra la versione ed esce\n"
+                 "\n"
+                 "La cronologia dei comandi \xE8 nel file function_history.txt della\n"
+                 "cartella di lavoro. Il manuale completo: man zentrocalc\n"
+              << std::flush;
+}
+
+void printVersion() {
+    std::cout << "zentrocalc " << ZENTROCALC_VERSION << "\n" << std::flush;
+}
+
+// A command-line mistake is the one thing the program reports on standard
+// error, with status 2, as command-line tools do.
+int refuseArguments(int argc, char** argv) {
+    if (argc == 2) {
+        std::cerr << "zentrocalc: argomento non riconosciuto: '" << argv[1] << "'\n";
+    } else {
+        std::cerr << "zentrocalc: troppi argomenti\n";
+    }
+    std::cerr << kUsageLine << "\nPer l'aiuto: zentrocalc --help\n" << std::flush;
+    return 2;
+}
+
+// Answers the arguments of a run started with some; returns its exit status.
+int answerArguments(int argc, char** argv) {
+    const std::string option = argc == 2 ? argv[1] : "";
+    if (option == "-h" || option == "--help") {
+        printHelp();
+        return 0;
+    }
+    if (option == "--version") {
+        printVersion();
+        return 0;
+    }
+    return refuseArguments(argc, argv);
 }
 
 void startUp() {
@@ -986,7 +1042,10 @@ void drawChart() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        return answerArguments(argc, argv);
+    }
     startUp();
     std::string line;
     bool firstPrompt = true;
