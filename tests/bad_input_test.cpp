@@ -50,9 +50,8 @@ public:
             << casefiles::visible(run.output);
         const std::string history = filebytes::readFile(dir / casefiles::kHistoryFile);
         const std::string commandLines = bad_.input.substr(0, bad_.input.find('\n') + 1) + "x\n";
-        EXPECT_EQ(history, commandLines)
-            << "the history holds more than the command lines typed: "
-            << casefiles::visible(history);
+        EXPECT_EQ(history, commandLines) << "the history holds more than the command lines typed: "
+                                         << casefiles::visible(history);
         for (const auto& entry : fs::directory_iterator(dir)) {
             EXPECT_EQ(entry.path().filename(), casefiles::kHistoryFile)
                 << "left behind: " << entry.path();
