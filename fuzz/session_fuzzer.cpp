@@ -28,17 +28,16 @@
 // 2^31 - 1 characters is a 2 GiB string), and bar-chart values from
 // kLongestBar up (one asterisk per unit). Every input is checked for those
 // after it is cut, and drawn again when it has one, even through a
-// dialogue that went out of step. The bytes '/' and the history file's name
-// never appear, so the cipher only ever writes inside the session directory
-// and never over the history file.
+// dialogue that went out of step. In an input with a line "n" (the only
+// command line that starts the cipher) the byte '/' and the history file's
+// name never appear, so the cipher only ever writes inside the session
+// directory and never over the history file; elsewhere "/" divides.
 //
-// Every session is reproducible from its own seed, printed with any failure;
-// a failing input is also kept as a file that --replay runs again.
-#include <fcntl.h>
-#include <signal.h>
+// A campaign first replays the inputs of the tests (every bad input, every
+// transcript input) as seeds, then draws its random sessions. Every session is
+// reproducible from its own seed, printed with any failure; a failing input is
+// also kept as a file that --replay runs again.
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -54,13 +53,16 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "case_files.h"
 #include "file_bytes.h"
+#include "sandbox.h"
 
 namespace fs = std::filesystem;
 
@@ -501,9 +503,22 @@ bool asksForHugeBar(const std::string& input) {
     return false;
 }
 
+// True when some line of the input is exactly "n", which starts the cipher.
+bool startsTheCipher(const std::string& input) {
+    std::istringstream lines(input);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line == "n") {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool isSafe(const std::string& input) {
-    return input.find('/') == std::string::npos &&
-           input.find("function_history") == std::string::npos && !asksForHugeCode(input) &&
+    const bool namesStayInside =
+        input.find('/') == std::string::npos && input.find("function_history") == std::string::npos;
+    return (namesStayInside || !startsTheCipher(input)) && !asksForHugeCode(input) &&
            !asksForHugeBar(input);
 }
 
@@ -676,6 +691,7 @@ struct Options {
     std::uint64_t seed = 0;
     bool seedGiven = false;
     bool singleSession = false;
+    bool replayTestInputs = true;
     std::uint64_t sessionSeed = 0;
     double timeoutSeconds = 20;
     fs::path findings = "session-findings";
@@ -683,18 +699,10 @@ struct Options {
     int maxFailures = 10;
 };
 
-struct Run {
+struct Job {
     std::string name;  // how to reproduce it
     std::string input;
-    fs::path root;
-    pid_t pid = -1;
-    std::chrono::steady_clock::time_point deadline;
 };
-
-void writeStub(const fs::path& path) {
-    writeFile(path, "#!/bin/sh\nexit 0\n");
-    fs::permissions(path, fs::perms::owner_all);
-}
 
 // The session directory: files and a folder for the cipher to use.
 void prepareDirectory(const fs::path& dir) {
@@ -704,98 +712,56 @@ void prepareDirectory(const fs::path& dir) {
     writeFile(dir / "vuoto.txt", "");
 }
 
-std::vector<std::string> childEnvironment(const fs::path& root) {
-    std::vector<std::string> environment = {"PATH=" + (root / "bin").string() + ":/usr/bin:/bin",
-                                            "HOME=" + (root / "run").string(), "LC_ALL=C"};
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const char* ubsan = std::getenv("UBSAN_OPTIONS");
-    environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "detect_leaks=1"));
-    environment.push_back(std::string("UBSAN_OPTIONS=") +
-                          (ubsan ? ubsan : "print_stacktrace=1:halt_on_error=1"));
-    return environment;
+// Sanitizer settings for the runs, unless the caller chose its own.
+std::vector<std::string> sanitizerDefaults() {
+    std::vector<std::string> settings;
+    if (std::getenv("ASAN_OPTIONS") == nullptr) {
+        settings.push_back("ASAN_OPTIONS=detect_leaks=1");
+    }
+    if (std::getenv("UBSAN_OPTIONS") == nullptr) {
+        settings.push_back("UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1");
+    }
+    return settings;
 }
 
-bool startRun(const Options& options, Run& run) {
-    char pattern[] = "/tmp/zentrocalc-session-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        std::perror("mkdtemp");
-        return false;
-    }
-    run.root = pattern;
-    fs::create_directories(run.root / "bin");
-    writeStub(run.root / "bin" / "open");
-    writeStub(run.root / "bin" / "clear");
-    prepareDirectory(run.root / "run");
-    prepareHistory(run.root, historyStateFor(run.input));
-    writeFile(run.root / "input", run.input);
-
-    std::vector<std::string> environment = childEnvironment(run.root);
-    std::vector<char*> envp;
-    for (std::string& entry : environment) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-    const std::string inputPath = (run.root / "input").string();
-    const std::string outputPath = (run.root / "stdout").string();
-    const std::string errorPath = (run.root / "stderr").string();
-    const std::string dirPath = (run.root / "run").string();
-    std::string program = options.program;
-    char* argv[] = {program.data(), nullptr};
-
-    run.pid = fork();
-    if (run.pid < 0) {
-        std::perror("fork");
-        return false;
-    }
-    if (run.pid == 0) {
-        // Its own process group, so a timeout also ends the shells it started.
-        setpgid(0, 0);
-        const int in = open(inputPath.c_str(), O_RDONLY);
-        const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0 || chdir(dirPath.c_str()) != 0) {
-            _exit(126);
-        }
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        execve(argv[0], argv, envp.data());
-        _exit(127);
-    }
-    setpgid(run.pid, run.pid);
-    run.deadline = std::chrono::steady_clock::now() +
-                   std::chrono::milliseconds(static_cast<long long>(options.timeoutSeconds * 1000));
-    return true;
-}
-
-// Empty when the finished run kept every rule, else what went wrong.
-std::string checkRun(const Run& run, int status, bool timedOut, double timeoutSeconds) {
-    if (timedOut) {
+// Empty when the finished run kept every rule, else what went wrong. root
+// holds the session directory "run".
+std::string checkRun(const std::string& input, const sandbox::Result& run, const fs::path& root,
+                     double timeoutSeconds) {
+    if (run.timedOut) {
         std::ostringstream text;
         text << "did not end within " << timeoutSeconds << " s";
         return text.str();
     }
-    if (WIFSIGNALED(status)) {
-        return "killed by signal " + std::to_string(WTERMSIG(status));
+    if (!sandbox::exitedWith(run, 0)) {
+        return sandbox::describeEnd(run);
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return "exit status " + std::to_string(WEXITSTATUS(status));
+    if (!run.errors.empty()) {
+        return "wrote to standard error:\n" + run.errors.substr(0, 4000);
     }
-    const std::string errors = readFile(run.root / "stderr");
-    if (!errors.empty()) {
-        return "wrote to standard error:\n" + errors.substr(0, 4000);
-    }
-    std::ifstream output(run.root / "stdout", std::ios::binary | std::ios::ate);
-    const std::streamoff size = output.tellg();
-    std::string tail(
-        static_cast<std::size_t>(std::min(size, static_cast<std::streamoff>(kFarewell.size()))),
-        ' ');
-    output.seekg(size - static_cast<std::streamoff>(tail.size()));
-    output.read(tail.data(), static_cast<std::streamsize>(tail.size()));
-    if (tail != kFarewell) {
+    if (!endsWith(run.output, kFarewell)) {
         return "standard output does not end with the farewell line";
     }
-    return historyFault(run.input, run.root, historyStateFor(run.input));
+    return historyFault(input, root, historyStateFor(input));
+}
+
+// Runs one session in a fresh directory, with the history file in the
+// state its input picks; empty when it kept every rule.
+std::string runSession(const Options& options, const Job& job) {
+    const fs::path root = sandbox::makeTemporaryDirectory("zentrocalc-session-");
+    prepareDirectory(root / "run");
+    prepareHistory(root, historyStateFor(job.input));
+    sandbox::Request request;
+    request.program = options.program;
+    request.input = job.input;
+    request.directory = root / "run";
+    request.environment = sanitizerDefaults();
+    request.timeLimitSeconds = options.timeoutSeconds;
+    const std::string fault =
+        checkRun(job.input, sandbox::run(request), root, options.timeoutSeconds);
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+    return fault;
 }
 
 std::string hex(std::uint64_t value) {
@@ -804,89 +770,92 @@ std::string hex(std::uint64_t value) {
     return buffer;
 }
 
-void reportFailure(const Options& options, const Run& run, const std::string& fault) {
+void reportFailure(const Options& options, const Job& job, const std::string& fault) {
     fs::create_directories(options.findings);
-    std::string fileName = run.name;
+    std::string fileName = job.name;
     for (char& ch : fileName) {
         if (!std::isalnum(static_cast<unsigned char>(ch))) {
             ch = '-';
         }
     }
     const fs::path kept = fs::absolute(options.findings / (fileName + ".input"));
-    writeFile(kept, run.input);
-    std::cout << "FAIL " << run.name << ": " << fault << "\n  input kept in " << kept.string()
+    writeFile(kept, job.input);
+    std::cout << "FAIL " << job.name << ": " << fault << "\n  input kept in " << kept.string()
               << "\n  run it again with: session_fuzzer --replay " << kept.string() << "\n"
               << std::flush;
 }
 
-struct Job {
-    std::string name;
-    std::string input;
-};
-
-// Runs the jobs that nextJob hands out, at most options.jobs at a time, until
-// it has none left or too many failed. Returns the failure count.
+// Runs the jobs that nextJob hands out, options.jobs at a time, each in the
+// sandbox, until it has none left or too many failed. Returns the failure
+// count.
 int runJobs(const Options& options, const std::function<bool(Job&)>& nextJob) {
-    std::map<pid_t, Run> running;
-    bool more = true;
+    std::mutex lock;
     int failures = 0;
-    while ((more && failures < options.maxFailures) || !running.empty()) {
-        while (more && failures < options.maxFailures &&
-               static_cast<int>(running.size()) < options.jobs) {
+    auto worker = [&]() {
+        for (;;) {
             Job job;
-            more = nextJob(job);
-            if (!more) {
-                break;
+            {
+                const std::lock_guard<std::mutex> guard(lock);
+                if (failures >= options.maxFailures || !nextJob(job)) {
+                    return;
+                }
             }
-            Run run;
-            run.name = job.name;
-            run.input = job.input;
-            if (!startRun(options, run)) {
-                return failures + 1;
-            }
-            running.emplace(run.pid, run);
-        }
-        int status = 0;
-        const pid_t done = waitpid(-1, &status, WNOHANG);
-        if (done > 0 && running.count(done)) {
-            Run& run = running.at(done);
-            const std::string fault = checkRun(run, status, false, options.timeoutSeconds);
+            const std::string fault = runSession(options, job);
             if (!fault.empty()) {
+                const std::lock_guard<std::mutex> guard(lock);
                 ++failures;
-                reportFailure(options, run, fault);
+                reportFailure(options, job, fault);
             }
-            std::error_code ignored;
-            fs::remove_all(run.root, ignored);
-            running.erase(done);
-            continue;
         }
-        const auto now = std::chrono::steady_clock::now();
-        for (auto it = running.begin(); it != running.end();) {
-            if (now < it->second.deadline) {
-                ++it;
-                continue;
-            }
-            kill(-it->first, SIGKILL);
-            waitpid(it->first, &status, 0);
-            ++failures;
-            reportFailure(options, it->second,
-                          checkRun(it->second, status, true, options.timeoutSeconds));
-            std::error_code ignored;
-            fs::remove_all(it->second.root, ignored);
-            it = running.erase(it);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    std::vector<std::thread> workers;
+    for (int i = 0; i < options.jobs; ++i) {
+        workers.emplace_back(worker);
+    }
+    for (std::thread& thread : workers) {
+        thread.join();
     }
     return failures;
+}
+
+// The inputs of the tests, the ones most likely to find a regression: every
+// bad input and every input of every transcript case, as they are typed
+// (files the cases give are not made; the session directory's are there).
+// Inputs the generator would never draw are left out.
+std::vector<Job> testInputs(int& leftOut) {
+    std::vector<Job> jobs;
+    auto add = [&](const std::string& name, const std::string& input) {
+        if (isSafe(input)) {
+            jobs.push_back({name, input});
+        } else {
+            ++leftOut;
+        }
+    };
+    for (const casefiles::BadInput& bad : casefiles::readBadInputs(ZENTROCALC_BAD_INPUTS)) {
+        add("seed bad_input." + bad.name, bad.input);
+    }
+    for (const fs::path& path : casefiles::findCases(ZENTROCALC_CASES)) {
+        const casefiles::Case testCase = casefiles::readCase(path, ZENTROCALC_CASES);
+        for (const casefiles::Section& section : testCase.sections) {
+            if (section.kind == "input") {
+                add("seed transcript " + casefiles::caseName(path, ZENTROCALC_CASES) +
+                        (section.name.empty() ? "" : " " + section.name),
+                    section.content);
+            }
+        }
+    }
+    return jobs;
 }
 
 void usage() {
     std::cout << "usage: session_fuzzer [--program PATH] [--sessions N] [--jobs N] [--seed N]\n"
                  "                      [--session-seed N] [--timeout SECONDS] [--findings DIR]\n"
-                 "                      [--max-failures N] [--print] [--replay FILE...]\n"
+                 "                      [--max-failures N] [--print] [--no-seeds]\n"
+                 "                      [--replay FILE...]\n"
                  "--seed picks the sessions of a campaign (default: from the clock);\n"
                  "--session-seed runs the one session printed with a failure;\n"
-                 "--print writes the generated input of --session-seed and exits.\n";
+                 "--print writes the generated input of --session-seed and exits;\n"
+                 "--no-seeds skips the test inputs that a campaign replays first.\n";
 }
 
 }  // namespace
@@ -924,6 +893,8 @@ int main(int argc, char** argv) {
             options.maxFailures = std::max(1, std::stoi(value()));
         } else if (arg == "--print") {
             printOnly = true;
+        } else if (arg == "--no-seeds") {
+            options.replayTestInputs = false;
         } else if (arg == "--replay") {
             while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) {
                 options.replays.push_back(argv[++i]);
@@ -968,15 +939,25 @@ int main(int argc, char** argv) {
             return true;
         };
     } else {
-        std::cout << "session fuzzer: seed " << hex(options.seed) << ", " << options.sessions
+        int leftOut = 0;
+        const std::vector<Job> seeds =
+            options.replayTestInputs ? testInputs(leftOut) : std::vector<Job>{};
+        std::cout << "session fuzzer: " << seeds.size() << " test inputs (" << leftOut
+                  << " left out), then seed " << hex(options.seed) << ", " << options.sessions
                   << " sessions, " << options.jobs << " at a time\n"
                   << std::flush;
-        nextJob = [&](Job& job) {
-            if (handedOut == options.sessions) {
+        nextJob = [&, seeds](Job& job) {
+            const long long seedCount = static_cast<long long>(seeds.size());
+            if (handedOut < seedCount) {
+                job = seeds[static_cast<std::size_t>(handedOut++)];
+                bytes += job.input.size();
+                return true;
+            }
+            if (handedOut == seedCount + options.sessions) {
                 return false;
             }
             const std::uint64_t sessionSeed =
-                mixSeed(options.seed + static_cast<std::uint64_t>(handedOut++));
+                mixSeed(options.seed + static_cast<std::uint64_t>(handedOut++ - seedCount));
             job = {"session-seed " + hex(sessionSeed), generateSession(sessionSeed, redraws)};
             bytes += job.input.size();
             return true;

@@ -76,7 +76,15 @@ double reciprocalPower(std::int32_t base, std::int32_t exponent) {
 }
 
 float nthRoot(std::int32_t number, std::int32_t index) {
-    return static_cast<float>(std::pow(static_cast<double>(number), 1.0 / index));
+    const double x = number;
+    // pow of a negative base is nan for any exponent that is not a whole
+    // number, and 1/n is never one for an odd n beyond 1; the odd root of a
+    // negative number is real all the same, the opposite of the root of its
+    // magnitude.
+    if (x < 0 && index % 2 != 0) {
+        return static_cast<float>(-std::pow(-x, 1.0 / index));
+    }
+    return static_cast<float>(std::pow(x, 1.0 / index));
 }
 
 namespace {

@@ -9,9 +9,11 @@
 // reported by inputEnded() so that no dialogue ever asks again forever.
 #pragma once
 
+#include <cstdint>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace console {
 
@@ -46,6 +48,11 @@ bool readLine(std::string& line);
 // Word read: one blank-delimited word; the rest of the line stays unread.
 bool readWord(std::string& word);
 
+// Word read that finishes its line: one word as readWord takes it, then the
+// rest of that line, consumed and stored in rest without its newline (empty
+// at the end of input). False when no word could be read.
+bool readWordWithRest(std::string& word, std::string& rest);
+
 // Character read: the next character that is not a blank or line end.
 bool readChar(char& ch);
 
@@ -58,20 +65,34 @@ void recoverInput();
 // anything, even a blank, followed the number.
 bool finishNumberLine();
 
-// The four number reads. "Leading" reads skip white space, line ends
-// included, and leave whatever follows the number unread, so that several
-// values can share a line. "WholeLine" reads apply the number check: true only
-// for a clean number with nothing after it, and the rest of the line is
-// consumed either way. The "OrError" forms print the input error when they
-// fail, and the leading one also recovers standard input, so that no result is
-// made from a value nobody typed.
+// The number reads. "Leading" reads skip white space, line ends included,
+// and leave whatever follows the number unread, so that several values can
+// share a line. "WholeLine" reads apply the number check: true only for a
+// clean number with nothing after it, and the rest of the line is consumed
+// either way. The "OrError" forms print the input error when they fail, and
+// the leading ones also recover standard input, so that no result is made
+// from a value nobody typed.
+//
+// A leading read of a whole number is readLeadingInteger: a plain integer
+// read would stop at the "." or "," of a decimal and leave its fraction to be
+// taken as the next answer or the next command.
 
 // False when no number was read; nothing is printed and nothing recovered.
 template <typename Number>
 bool readLeadingNumber(Number& value) {
+    static_assert(std::is_floating_point_v<Number>,
+                  "a whole number is read with readLeadingInteger");
     std::cin >> value;
     return !std::cin.fail();
 }
+
+// As readLeadingNumber, but a number followed at once by "." or "," counts as
+// a failed read: false, and standard input is left failed for the caller's
+// recovery. A blank or a line end after the number ends it as usual.
+bool readLeadingInteger(std::int32_t& value);
+
+// readLeadingInteger with the input error and the recovery on failure.
+bool readLeadingIntegerOrError(std::int32_t& value);
 
 template <typename Number>
 bool readWholeLineNumber(Number& value) {

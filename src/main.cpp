@@ -29,6 +29,7 @@
 #include "expression.h"
 #include "gencode.h"
 #include "memory.h"
+#include "version.h"
 
 namespace {
 
@@ -103,6 +104,61 @@ void printBanner(const char* rightsNotice) {
     std::cout << "In questi casi sarai costretto a riavviare il programma o chiuderlo e riaprirlo "
                  "se non e' possibile riavviarlo.";
     lineEnd();
+}
+
+// --- Command line ---------------------------------------------------------
+// The program is interactive; its only options are the two that every
+// command-line tool answers. They print and leave before start-up, so they run
+// no shell command and touch no file.
+
+constexpr const char* kUsageLine = "Uso: zentrocalc [-h | --help | --version]";
+
+void printHelp() {
+    std::cout << kUsageLine
+              << "\n"
+                 "Calcolatrice multifunzione a menu per il terminale.\n"
+                 "\n"
+                 "Senza opzioni avvia la sessione interattiva: al prompt \"Cosa vuoi fare?\"\n"
+                 "si scrive il carattere di un comando e si preme Invio. '#' mostra la\n"
+                 "lista dei comandi, 'h' l'aiuto, '@' la cronologia, 'x' esce.\n"
+                 "\n"
+                 "Opzioni:\n"
+                 "  -h, --help     mostra questo aiuto ed esce\n"
+                 "      --version  mostra la versione ed esce\n"
+                 "\n"
+                 "La cronologia dei comandi \xE8 nel file function_history.txt della\n"
+                 "cartella di lavoro. Il manuale completo: man zentrocalc\n"
+              << std::flush;
+}
+
+void printVersion() {
+    std::cout << "zentrocalc " << ZENTROCALC_VERSION << "\n" << std::flush;
+}
+
+// A command-line mistake is the one thing the program reports on standard
+// error, with status 2, as command-line tools do.
+int refuseArguments(int argc, char** argv) {
+    if (argc == 2) {
+        std::cerr << "zentrocalc: argomento non riconosciuto: '" << argv[1] << "'\n";
+    } else {
+        std::cerr << "zentrocalc: troppi argomenti\n";
+    }
+    std::cerr << kUsageLine << "\nPer l'aiuto: zentrocalc --help\n" << std::flush;
+    return 2;
+}
+
+// Answers the arguments of a run started with some; returns its exit status.
+int answerArguments(int argc, char** argv) {
+    const std::string option = argc == 2 ? argv[1] : "";
+    if (option == "-h" || option == "--help") {
+        printHelp();
+        return 0;
+    }
+    if (option == "--version") {
+        printVersion();
+        return 0;
+    }
+    return refuseArguments(argc, argv);
 }
 
 void startUp() {
@@ -263,7 +319,7 @@ bool foldValues(std::int64_t first, std::int32_t count, std::int32_t& total,
     for (std::int64_t i = first; i <= count; ++i) {
         printValuePrompt();
         std::int32_t value = 0;
-        if (!console::readLeadingNumberOrError(value)) {
+        if (!console::readLeadingIntegerOrError(value)) {
             return false;
         }
         total = combine(total, value);
@@ -290,7 +346,7 @@ void addValues() {
 void subtractValues() {
     printCountPrompt();
     std::int32_t count = 0;
-    if (!console::readLeadingNumberOrError(count)) {
+    if (!console::readLeadingIntegerOrError(count)) {
         return;
     }
     // The first value is asked for whatever the count; it may follow the
@@ -452,12 +508,12 @@ std::optional<std::string> refuseConversion() {
 std::optional<std::string> convertFromDecimal() {
     std::cout << "Inserisci il numero da convertire: ";
     std::int32_t number = 0;
-    if (!console::readLeadingNumberOrError(number)) {
+    if (!console::readLeadingIntegerOrError(number)) {
         return std::nullopt;
     }
     std::cout << "Inserisci la base di destinazione: ";
     std::int32_t base = 0;
-    if (!console::readLeadingNumberOrError(base)) {
+    if (!console::readLeadingIntegerOrError(base)) {
         return std::nullopt;
     }
     const std::optional<std::string> digits = calculator::toBase(number, base);
@@ -474,7 +530,7 @@ std::optional<std::string> convertToDecimal() {
     }
     std::cout << "Inserisci la base di partenza: ";
     std::int32_t base = 0;
-    if (!console::readLeadingNumberOrError(base)) {
+    if (!console::readLeadingIntegerOrError(base)) {
         return std::nullopt;
     }
     const std::optional<std::int32_t> value = calculator::fromBase(digits, base);
@@ -568,16 +624,16 @@ void evaluateComplexExpression() {
 }
 
 // One integer operation, number operator number. Any of the three that
-// cannot be read (a letter, an out-of-range number, the end of input) ends
-// the command with the input error: no result is shown from values that were
-// never read.
+// cannot be read (a letter, an out-of-range number, a decimal, the end of
+// input) ends the command with the input error: no result is shown from
+// values that were never read.
 void evaluateSimpleExpression() {
     std::cout << "Inserisci l'espressione': ";
     std::int32_t a = 0;
     std::int32_t b = 0;
     char op = 0;
-    if (!console::readLeadingNumber(a) || !console::readChar(op) ||
-        !console::readLeadingNumber(b)) {
+    if (!console::readLeadingInteger(a) || !console::readChar(op) ||
+        !console::readLeadingInteger(b)) {
         console::printInputError();
         console::recoverInput();
         return;
@@ -738,18 +794,42 @@ void printCipherMenu() {
     lineEnd(2);
 }
 
-// The three answers of either action, each read as one word. False when
-// standard input ended before all three were typed: nothing more is asked.
+// The key answer. A key typed with a blank must not be cut there: the rest
+// would reach the command prompt and the history file in clear text. So the
+// rest of the key's line is always consumed, and when it holds more than
+// blanks and tabs the key is the whole answer, blank included, which the
+// cipher refuses as it refuses any key that is not all letters. False when
+// standard input ended before a key was typed.
+bool readKey(std::string& key) {
+    std::string rest;
+    if (!console::readWordWithRest(key, rest)) {
+        return false;
+    }
+    if (rest.find_first_not_of(" \t") != std::string::npos) {
+        key += rest;
+    }
+    return true;
+}
+
+// The three answers of either action: the two file names, each read as one
+// word (so two names typed on one line are both taken), and the key, whose
+// line is consumed whole. False when standard input ended before all three
+// were typed: nothing more is asked.
 bool askCipherNames(const char* inputPrompt, const char* outputPrompt, const char* keyPrompt,
                     std::string& input, std::string& output, std::string& key) {
-    const char* const prompts[] = {inputPrompt, outputPrompt, keyPrompt};
-    std::string* const answers[] = {&input, &output, &key};
-    for (int i = 0; i < 3; ++i) {
+    const char* const prompts[] = {inputPrompt, outputPrompt};
+    std::string* const names[] = {&input, &output};
+    for (int i = 0; i < 2; ++i) {
         lineEnd();
         std::cout << prompts[i];
-        if (!console::readWord(*answers[i])) {
+        if (!console::readWord(*names[i])) {
             return false;
         }
+    }
+    lineEnd();
+    std::cout << keyPrompt;
+    if (!readKey(key)) {
+        return false;
     }
     lineEnd();
     return true;
@@ -789,12 +869,13 @@ void cipherFile() {
         return;
     }
     if (controlgeneral::isOneorWord(choice) && (choice == "1" || choice == "2")) {
+        // The key read has consumed its line: nothing is left to discard.
         runCipherChoice(choice == "1");
     } else {
         lineEnd();
         printMessage("Scelta non valida.");
+        console::discardOne();
     }
-    console::discardOne();
 }
 
 // --- Generators and charts -----------------------------------------------------------
@@ -961,7 +1042,10 @@ void drawChart() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        return answerArguments(argc, argv);
+    }
     startUp();
     std::string line;
     bool firstPrompt = true;

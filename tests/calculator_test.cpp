@@ -97,7 +97,28 @@ TEST(NthRoot, PowOfTheReciprocalIndexInSinglePrecision) {
     EXPECT_NEAR(calculator::nthRoot(10, 3), 2.15443f, 1e-5);
     EXPECT_EQ(calculator::nthRoot(-8, 1), -8.0f);
     EXPECT_EQ(calculator::nthRoot(4, -2), 0.5f);
-    EXPECT_TRUE(std::isnan(calculator::nthRoot(-8, 3)));
+}
+
+TEST(NthRoot, OddRootOfANegativeNumberIsReal) {
+    struct Row {
+        std::int32_t number;
+        std::int32_t index;
+        float expected;
+    };
+    const Row rows[] = {
+        {-8, 3, -2.0f},    {-27, -3, -1.0f / 3.0f}, {-32, 5, -2.0f},   {-1, 7, -1.0f},
+        {kMin, 31, -2.0f}, {-8, 1, -8.0f},          {-8, -1, -0.125f},
+    };
+    for (const Row& row : rows) {
+        EXPECT_FLOAT_EQ(calculator::nthRoot(row.number, row.index), row.expected)
+            << row.number << " " << row.index;
+    }
+    // An even index keeps nan; index 0 keeps pow's result for an infinite
+    // exponent; a positive number is unchanged by the odd-index path.
+    EXPECT_TRUE(std::isnan(calculator::nthRoot(-8, 2)));
+    EXPECT_TRUE(std::isnan(calculator::nthRoot(-16, -4)));
+    EXPECT_EQ(calculator::nthRoot(-8, 0), std::pow(-8.0, INFINITY));
+    EXPECT_EQ(calculator::nthRoot(8, 3), 2.0f);
 }
 
 TEST(Trigonometry, DegreesTurnIntoRadiansByPiOver180) {
