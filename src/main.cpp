@@ -49,7 +49,7 @@ constexpr const char* kRightsNoticeRedraw = "Tutti i diritti sono riservati a Ze
 // say on the error channel (a missing `open`, `clear` without a terminal) is
 // kept off it too, since the program never writes there.
 void runShell(const std::string& command) {
-    std::cout << std::flush;
+    console::prepareForShell();
     const int savedErrors = dup(STDERR_FILENO);
     const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (devNull >= 0) {
@@ -109,6 +109,7 @@ bool promptForCommand(std::string& line) {
     std::cout << "Cosa vuoi fare?";
     lineEnd(2);
     printPath();
+    console::beginCommandPrompt();
     if (std::cin.fail() && !std::cin.eof()) {
         console::recoverInput();
     }
@@ -758,10 +759,13 @@ void runCipherChoice(bool encrypt) {
         lineEnd();
         return;
     }
+    // The work prints nothing until it is done: what came before shows now.
     if (encrypt) {
         lineEnd();
+        console::flushOutput();
         cripton::encrypt_file(input, output, key);
     } else {
+        console::flushOutput();
         cripton::decrypt_file(input, output, key);
     }
 }
@@ -950,6 +954,7 @@ void drawChart() {
 }  // namespace
 
 int main() {
+    console::start();
     startUp();
     std::string line;
     bool firstPrompt = true;
@@ -1003,5 +1008,6 @@ int main() {
         lineEnd(2);
     }
     leave();
+    console::finish();
     return 0;
 }
