@@ -21,7 +21,7 @@ void finish() {
 
 void lineEnd(int count) {
     for (int i = 0; i < count; ++i) {
-        std::cout << '\n';
+        std::cout.put('\n');
     }
 }
 

@@ -442,4 +442,35 @@ TEST(ThroughPipes, EveryPromptArrivesBeforeTheProgramWaits) {
     EXPECT_EQ(session.exitStatus(), 0);
 }
 
+// A long listing goes out in 64 KiB pieces, not one system call per line:
+// counted with strace, where it is installed.
+TEST(ThroughPipes, AHistoryViewTakesOneWritePer64KiBOfOutputPlusOnePerPrompt) {
+    if (std::system("command -v strace >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    Session session(Session::Kind::kPipes, "C");
+    session.type("x\n");
+    ASSERT_EQ(session.exitStatus(), 0);
+    std::string history;
+    for (int i = 0; i < 20000; ++i) {
+        history += "voce numero " + std::to_string(i) + "\n";
+    }
+    filebytes::writeFile(session.dir / "function_history.txt", history);
+    filebytes::writeFile(session.dir / "input.txt", "@\nv\nx\n");
+    const std::string command =
+        "cd '" + session.dir.string() +
+        "' && strace -qq -e trace=write -o trace.txt env PATH=/nonexistent " + ZENTROCALC_PROGRAM +
+        " <input.txt >output.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::size_t bytes = fs::file_size(session.dir / "output.txt");
+    ASSERT_GT(bytes, history.size());
+    std::istringstream trace(filebytes::readFile(session.dir / "trace.txt"));
+    std::size_t writes = 0;
+    for (std::string line; std::getline(trace, line);) {
+        writes += line.rfind("write(1,", 0) == 0 ? 1 : 0;
+    }
+    // Three reads, two shell commands and the farewell's pause flush too.
+    EXPECT_LE(writes, bytes / 65536 + 1 + 6);
+}
+
 }  // namespace
