@@ -459,8 +459,9 @@ TEST(ThroughPipes, AHistoryViewTakesOneWritePer64KiBOfOutputPlusOnePerPrompt) {
     filebytes::writeFile(session.dir / "input.txt", "@\nv\nx\n");
     const std::string command =
         "cd '" + session.dir.string() +
-        "' && strace -qq -e trace=write -o trace.txt env PATH=/nonexistent " + ZENTROCALC_PROGRAM +
-        " <input.txt >output.txt";
+        "' && strace -qq -e trace=write -o trace.txt env PATH=/nonexistent " +
+        // The leak check of a sanitizer build cannot run traced.
+        "ASAN_OPTIONS=detect_leaks=0 " + ZENTROCALC_PROGRAM + " <input.txt >output.txt";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::size_t bytes = fs::file_size(session.dir / "output.txt");
     ASSERT_GT(bytes, history.size());
