@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -118,6 +119,12 @@ public:
             }
             readSome(std::min(deadline, Clock::now() + std::chrono::milliseconds(10)));
         }
+    }
+
+    // The terminal's window changes size; its foreground gets SIGWINCH.
+    void resize(unsigned short columns) {
+        struct winsize size = {24, columns, 0, 0};
+        EXPECT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
     }
 
     void signal(int number) {
@@ -316,6 +323,38 @@ TEST(AtATerminal, EditingKeysChangeTheLineTheDialogueReads) {
         EXPECT_EQ(session.exitStatus(), 0);
         EXPECT_EQ(session.history(), "e\n");
     }
+}
+
+// A line longer than the screen scrolls sideways and stays editable, also
+// across a change of the window's size.
+TEST(AtATerminal, ALongLineStaysEditableAcrossAResize) {
+    Session session(Session::Kind::kTerminal, kUtf8Locale);
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("e\r");
+    ASSERT_TRUE(session.waitForEditor("Path: "));
+    session.type("2\r");
+    ASSERT_TRUE(session.waitForEditor("Inserisci l'espressione: "));
+    std::string sum = "1";
+    for (int i = 0; i < 60; ++i) {
+        sum += "+1";
+    }
+    session.type(sum);
+    ASSERT_TRUE(session.waitFor("+1\x1b[K"));
+    const std::size_t resizedAt = session.output.size();
+    session.resize(40);
+    // The redraw for the new width.
+    ASSERT_TRUE(session.waitFor("\x1b[K"));
+    session.type(std::string(kHome) + "2*" + kEnd + "+1\r");
+    EXPECT_TRUE(session.waitFor("Risultato: 63\r\n"));
+    // Every row drawn since fits the new width.
+    for (std::size_t end = session.output.find("\x1b[K", resizedAt); end != std::string::npos;
+         end = session.output.find("\x1b[K", end + 1)) {
+        const std::size_t row = session.output.rfind('\r', end);
+        EXPECT_LT(end - row - 1, 40u) << session.output.substr(row + 1, end - row - 1);
+    }
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("\x04");
+    EXPECT_EQ(session.exitStatus(), 0);
 }
 
 // Up at the command prompt brings back the command line; Up inside the
