@@ -344,7 +344,9 @@ TEST(AtATerminal, ALongLineStaysEditableAcrossAResize) {
     session.resize(40);
     // The redraw for the new width.
     ASSERT_TRUE(session.waitFor("\x1b[K"));
-    session.type(std::string(kHome) + "2*" + kEnd + "+1\r");
+    session.type(std::string(kHome) + "2*");
+    ASSERT_TRUE(session.waitFor("2*1+1"));
+    session.type(std::string(kEnd) + "+1\r");
     EXPECT_TRUE(session.waitFor("Risultato: 63\r\n"));
     // Every row drawn since fits the new width.
     for (std::size_t end = session.output.find("\x1b[K", resizedAt); end != std::string::npos;
