@@ -542,6 +542,9 @@ private:
     // the terminal's input, or when nothing came in time.
     bool readByte(unsigned char& byte, int timeoutMs) {
         while (pending_.empty()) {
+            if (resized || resumed) {
+                afterSignal();
+            }
             struct pollfd wait = {STDIN_FILENO, POLLIN, 0};
             const int ready = poll(&wait, 1, timeoutMs);
             if (ready < 0 && errno == EINTR) {
@@ -725,7 +728,9 @@ private:
         const std::size_t room = columns - start - 1;
         const std::size_t cursorCharacter = charactersBefore(cursor_);
         if (cursorCharacter < scroll_) {
-            scroll_ = cursorCharacter;
+            // Moved left out of sight: the cursor comes back mid-row, with
+            // what lies before it in view.
+            scroll_ = cursorCharacter > room / 2 ? cursorCharacter - room / 2 : 0;
         } else if (cursorCharacter >= scroll_ + room) {
             scroll_ = cursorCharacter - room + 1;
         }
