@@ -2,8 +2,8 @@
 // against `cat` of the same bytes the program printed, both writing to a
 // file.
 //
-// Usage: bar_chart_bench [directory [runs]]: the files go to a fresh folder
-// inside directory (default: the temporary directory); 7 runs by default.
+// Usage: bar_chart_bench [runs [directory]]: 7 runs by default; the files go
+// to a fresh folder inside directory (default: the temporary directory).
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,8 +14,8 @@
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
-    const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 7;
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 7;
+    const fs::path base = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path();
     const fs::path dir = base / "zentrocalc-chart-bench";
     fs::remove_all(dir);
     fs::create_directories(dir);

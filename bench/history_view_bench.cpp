@@ -1,9 +1,8 @@
 // Measures the history view ("@" then "v") of a history file of 1e6 lines
 // against `cat` of the same file, both writing to a file.
 //
-// Usage: history_view_bench [directory [runs]]: the files go to a fresh
-// folder inside directory (default: the temporary directory); 7 runs by
-// default.
+// Usage: history_view_bench [runs [directory]]: 7 runs by default; the files
+// go to a fresh folder inside directory (default: the temporary directory).
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,8 +13,8 @@
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
-    const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 7;
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 7;
+    const fs::path base = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path();
     const fs::path dir = base / "zentrocalc-history-bench";
     fs::remove_all(dir);
     fs::create_directories(dir);

@@ -2,8 +2,9 @@
 // a base (decimal, clamped to the signed 32-bit range), then the digits to read
 // back in that base. Both directions must keep their contracts and agree:
 // what toBase writes, fromBase reads back, and the other way round.
-#include <climits>
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <sstream>
 
@@ -14,7 +15,8 @@ namespace {
 
 std::int32_t clamped(long long value) {
     return static_cast<std::int32_t>(
-        std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, value)));
+        std::max<long long>(std::numeric_limits<int>::min(),
+                            std::min<long long>(std::numeric_limits<int>::max(), value)));
 }
 
 bool allDigitsBelow(const std::string& digits, std::int32_t base) {

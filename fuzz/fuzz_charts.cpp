@@ -3,8 +3,9 @@
 // pie), the title, for bars the two axis titles, then pairs of a value and a
 // label. Values are read as decimal numbers clamped to the signed 32-bit
 // range, so pie totals overflow freely; the labels never outnumber the values.
-#include <climits>
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,8 @@ std::vector<std::string> splitLines(const std::string& text) {
 
 int clampedValue(const std::string& line, bool bar) {
     long long value = std::strtoll(line.c_str(), nullptr, 10);
-    value = std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, value));
+    value = std::max<long long>(std::numeric_limits<int>::min(),
+                                std::min<long long>(std::numeric_limits<int>::max(), value));
     if (bar) {
         value = std::min(value, kLongestBar);
     }

@@ -15,28 +15,34 @@
 //   - leave a history file that is empty or ends with a newline, and whose
 //     lines are, in order, lines of the input or the ends of lines (the rest
 //     of a line that a command left unread), each from a later input line.
+// The history file starts in one of several states, picked from the input's
+// bytes so that a replay meets the same one: missing (half the sessions), a
+// FIFO, a symbolic link to a file outside the session directory, a read-only
+// file, or a file whose last line has no newline. A FIFO must stay a FIFO and
+// the link a link whose target is unchanged; an earlier entry must stay first,
+// on a line of its own, with the run's lines after it, unless a clear removed
+// it.
 //
 // Kept out of the generator, because they legitimately ask for gigabytes of
 // output or memory: "g" and "v" lengths from kLongestCode up (a code of
 // 2^31 - 1 characters is a 2 GiB string), and bar-chart values from
 // kLongestBar up (one asterisk per unit). Every input is checked for those
 // after it is cut, and drawn again when it has one, even through a
-// dialogue that went out of step. The bytes '/' and the history file's name
-// never appear, so the cipher only ever writes inside the session directory
-// and never over the history file.
+// dialogue that went out of step. In an input with a line "n" (the only
+// command line that starts the cipher) the byte '/' and the history file's
+// name never appear, so the cipher only ever writes inside the session
+// directory and never over the history file; elsewhere "/" divides.
 //
-// Every session is reproducible from its own seed, printed with any failure;
-// a failing input is also kept as a file that --replay runs again.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+// A campaign first replays the inputs of the tests (every bad input, every
+// transcript input) as seeds, then draws its random sessions. Every session is
+// reproducible from its own seed, printed with any failure; a failing input is
+// also kept as a file that --replay runs again.
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cinttypes>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -45,14 +51,18 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <map>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "case_files.h"
 #include "file_bytes.h"
+#include "sandbox.h"
 
 namespace fs = std::filesystem;
 
@@ -86,7 +96,8 @@ long long between(Rng& rng, long long low, long long high) {
 }
 
 const std::string& pick(Rng& rng, const std::vector<std::string>& choices) {
-    return choices[static_cast<std::size_t>(between(rng, 0, choices.size() - 1))];
+    return choices[static_cast<std::size_t>(
+        between(rng, 0, static_cast<long long>(choices.size()) - 1))];
 }
 
 // --- Building blocks of the answers -------------------------------------------
@@ -167,7 +178,8 @@ std::string randomText(Rng& rng, std::size_t length) {
         if (chance(rng, 0.8)) {
             ch = static_cast<char>(between(rng, 33, 126));
         } else {
-            ch = kSpecial[static_cast<std::size_t>(between(rng, 0, kSpecial.size() - 1))];
+            ch = kSpecial[static_cast<std::size_t>(
+                between(rng, 0, static_cast<long long>(kSpecial.size()) - 1))];
         }
         if (ch != '/' && ch != '\n') {
             text += ch;
@@ -253,7 +265,7 @@ std::string decimal(Session& session) {
     if (chance(session.rng, 0.5)) {
         return smallInteger(session.rng);
     }
-    return std::to_string(between(session.rng, -1000, 1000) / 8.0);
+    return std::to_string(static_cast<double>(between(session.rng, -1000, 1000)) / 8.0);
 }
 
 // Several number answers: one per line, or all of them on one line.
@@ -392,7 +404,8 @@ void command(Session& session) {
         addLine(session, junk(rng));
         return;
     }
-    const char name = kCommands[static_cast<std::size_t>(between(rng, 0, kCommands.size() - 1))];
+    const char name = kCommands[static_cast<std::size_t>(
+        between(rng, 0, static_cast<long long>(kCommands.size()) - 1))];
     addLine(session, std::string(1, name));
     switch (name) {
         case 'i': settingsDialogue(session); break;
@@ -455,11 +468,12 @@ bool asksForHugeCode(const std::string& input) {
             ++i;
         }
         long long value = 0;
-        while (i < input.size() && input[i] >= '0' && input[i] <= '9' && value <= INT_MAX) {
+        while (i < input.size() && input[i] >= '0' && input[i] <= '9' &&
+               value <= std::numeric_limits<int>::max()) {
             value = value * 10 + (input[i] - '0');
             ++i;
         }
-        if (value >= kLongestCode && value <= INT_MAX) {
+        if (value >= kLongestCode && value <= std::numeric_limits<int>::max()) {
             return true;
         }
     }
@@ -489,9 +503,22 @@ bool asksForHugeBar(const std::string& input) {
     return false;
 }
 
+// True when some line of the input is exactly "n", which starts the cipher.
+bool startsTheCipher(const std::string& input) {
+    std::istringstream lines(input);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line == "n") {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool isSafe(const std::string& input) {
-    return input.find('/') == std::string::npos &&
-           input.find("function_history") == std::string::npos && !asksForHugeCode(input) &&
+    const bool namesStayInside =
+        input.find('/') == std::string::npos && input.find("function_history") == std::string::npos;
+    return (namesStayInside || !startsTheCipher(input)) && !asksForHugeCode(input) &&
            !asksForHugeBar(input);
 }
 
@@ -507,7 +534,8 @@ std::string draftSession(Rng& rng) {
     if (chance(rng, 0.5)) {
         // End of input at any byte: inside an answer, between two answers,
         // before a newline.
-        session.input.resize(static_cast<std::size_t>(between(rng, 0, session.input.size())));
+        session.input.resize(static_cast<std::size_t>(
+            between(rng, 0, static_cast<long long>(session.input.size()))));
     } else if (chance(rng, 0.1) && !session.input.empty()) {
         session.input.pop_back();
     }
@@ -546,12 +574,9 @@ bool endsWith(const std::string& text, const std::string& end) {
            text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// Empty when the history file is sound for this input, else what is wrong.
-std::string historyFault(const std::string& input, const fs::path& historyPath) {
-    if (!fs::exists(historyPath)) {
-        return input.empty() ? "" : "no history file, though a command line was read";
-    }
-    const std::string history = readFile(historyPath);
+// Empty when history, the lines that the run appended, is sound for this
+// input, else what is wrong.
+std::string historyLinesFault(const std::string& input, const std::string& history) {
     if (!history.empty() && history.back() != '\n') {
         return "the history file does not end with a newline";
     }
@@ -572,6 +597,91 @@ std::string historyFault(const std::string& input, const fs::path& historyPath) 
     return "";
 }
 
+// --- States of the history file at the start -----------------------------------------
+
+enum class HistoryState { missing, fifo, outsideLink, readOnly, noFinalNewline };
+
+const std::string kOutsideContent = "non fa parte della cronologia\n";
+const std::string kEarlierEntry = "voce precedente";
+
+HistoryState historyStateFor(const std::string& input) {
+    std::uint64_t digest = 14695981039346656037ULL;
+    for (const char ch : input) {
+        digest = (digest ^ static_cast<unsigned char>(ch)) * 1099511628211ULL;
+    }
+    switch (mixSeed(digest) % 8) {
+        case 0: return HistoryState::fifo;
+        case 1: return HistoryState::outsideLink;
+        case 2: return HistoryState::readOnly;
+        case 3: return HistoryState::noFinalNewline;
+        default: return HistoryState::missing;
+    }
+}
+
+const char* historyStateName(HistoryState state) {
+    switch (state) {
+        case HistoryState::fifo: return "a FIFO";
+        case HistoryState::outsideLink: return "a link to a file outside";
+        case HistoryState::readOnly: return "a read-only file";
+        case HistoryState::noFinalNewline: return "a file without a final newline";
+        default: return "missing";
+    }
+}
+
+// root holds the session directory "run"; the link's target is beside it.
+void prepareHistory(const fs::path& root, HistoryState state) {
+    const fs::path history = root / "run" / kHistoryFile;
+    switch (state) {
+        case HistoryState::fifo: mkfifo(history.c_str(), 0600); break;
+        case HistoryState::outsideLink:
+            writeFile(root / "outside.txt", kOutsideContent);
+            fs::create_symlink(root / "outside.txt", history);
+            break;
+        case HistoryState::readOnly:
+            writeFile(history, kEarlierEntry + "\n");
+            fs::permissions(history,
+                            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+            break;
+        case HistoryState::noFinalNewline: writeFile(history, kEarlierEntry); break;
+        case HistoryState::missing: break;
+    }
+}
+
+// Empty when the history file is sound for this input and starting state,
+// else what is wrong.
+std::string historyFault(const std::string& input, const fs::path& root, HistoryState state) {
+    const fs::path historyPath = root / "run" / kHistoryFile;
+    const fs::file_type type = fs::symlink_status(historyPath).type();
+    std::string fault;
+    if (state == HistoryState::fifo) {
+        fault = type == fs::file_type::fifo ? "" : "the FIFO was replaced";
+    } else if (state == HistoryState::outsideLink) {
+        if (type != fs::file_type::symlink) {
+            fault = "the link was replaced";
+        } else if (readFile(root / "outside.txt") != kOutsideContent) {
+            fault = "the file outside, behind the link, was changed";
+        }
+    } else if (state == HistoryState::missing) {
+        if (!fs::exists(historyPath)) {
+            fault = input.empty() ? "" : "no history file, though a command line was read";
+        } else {
+            fault = historyLinesFault(input, readFile(historyPath));
+        }
+    } else {
+        // An earlier entry stays first, on a line of its own, unless a clear
+        // removed it; a part of it glued to a line of the run is no input line.
+        const std::string history = readFile(historyPath);
+        const std::string earlierLine = kEarlierEntry + "\n";
+        if (history.rfind(earlierLine, 0) == 0) {
+            fault = historyLinesFault(input, history.substr(earlierLine.size()));
+        } else if (history != kEarlierEntry || !input.empty()) {
+            fault = historyLinesFault(input, history);
+        }
+    }
+    return fault.empty() ? ""
+                         : std::string("history file ") + historyStateName(state) + ": " + fault;
+}
+
 // --- Running the program ------------------------------------------------------------
 
 struct Options {
@@ -581,6 +691,7 @@ struct Options {
     std::uint64_t seed = 0;
     bool seedGiven = false;
     bool singleSession = false;
+    bool replayTestInputs = true;
     std::uint64_t sessionSeed = 0;
     double timeoutSeconds = 20;
     fs::path findings = "session-findings";
@@ -588,18 +699,10 @@ struct Options {
     int maxFailures = 10;
 };
 
-struct Run {
+struct Job {
     std::string name;  // how to reproduce it
     std::string input;
-    fs::path root;
-    pid_t pid = -1;
-    std::chrono::steady_clock::time_point deadline;
 };
-
-void writeStub(const fs::path& path) {
-    writeFile(path, "#!/bin/sh\nexit 0\n");
-    fs::permissions(path, fs::perms::owner_all);
-}
 
 // The session directory: files and a folder for the cipher to use.
 void prepareDirectory(const fs::path& dir) {
@@ -609,96 +712,56 @@ void prepareDirectory(const fs::path& dir) {
     writeFile(dir / "vuoto.txt", "");
 }
 
-std::vector<std::string> childEnvironment(const fs::path& root) {
-    std::vector<std::string> environment = {"PATH=" + (root / "bin").string() + ":/usr/bin:/bin",
-                                            "HOME=" + (root / "run").string(), "LC_ALL=C"};
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const char* ubsan = std::getenv("UBSAN_OPTIONS");
-    environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "detect_leaks=1"));
-    environment.push_back(std::string("UBSAN_OPTIONS=") +
-                          (ubsan ? ubsan : "print_stacktrace=1:halt_on_error=1"));
-    return environment;
+// Sanitizer settings for the runs, unless the caller chose its own.
+std::vector<std::string> sanitizerDefaults() {
+    std::vector<std::string> settings;
+    if (std::getenv("ASAN_OPTIONS") == nullptr) {
+        settings.push_back("ASAN_OPTIONS=detect_leaks=1");
+    }
+    if (std::getenv("UBSAN_OPTIONS") == nullptr) {
+        settings.push_back("UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1");
+    }
+    return settings;
 }
 
-bool startRun(const Options& options, Run& run) {
-    char pattern[] = "/tmp/zentrocalc-session-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        std::perror("mkdtemp");
-        return false;
-    }
-    run.root = pattern;
-    fs::create_directories(run.root / "bin");
-    writeStub(run.root / "bin" / "open");
-    writeStub(run.root / "bin" / "clear");
-    prepareDirectory(run.root / "run");
-    writeFile(run.root / "input", run.input);
-
-    std::vector<std::string> environment = childEnvironment(run.root);
-    std::vector<char*> envp;
-    for (std::string& entry : environment) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-    const std::string inputPath = (run.root / "input").string();
-    const std::string outputPath = (run.root / "stdout").string();
-    const std::string errorPath = (run.root / "stderr").string();
-    const std::string dirPath = (run.root / "run").string();
-    std::string program = options.program;
-    char* argv[] = {program.data(), nullptr};
-
-    run.pid = fork();
-    if (run.pid < 0) {
-        std::perror("fork");
-        return false;
-    }
-    if (run.pid == 0) {
-        // Its own process group, so a timeout also ends the shells it started.
-        setpgid(0, 0);
-        const int in = open(inputPath.c_str(), O_RDONLY);
-        const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0 || chdir(dirPath.c_str()) != 0) {
-            _exit(126);
-        }
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        execve(argv[0], argv, envp.data());
-        _exit(127);
-    }
-    setpgid(run.pid, run.pid);
-    run.deadline = std::chrono::steady_clock::now() +
-                   std::chrono::milliseconds(static_cast<long long>(options.timeoutSeconds * 1000));
-    return true;
-}
-
-// Empty when the finished run kept every rule, else what went wrong.
-std::string checkRun(const Run& run, int status, bool timedOut, double timeoutSeconds) {
-    if (timedOut) {
+// Empty when the finished run kept every rule, else what went wrong. root
+// holds the session directory "run".
+std::string checkRun(const std::string& input, const sandbox::Result& run, const fs::path& root,
+                     double timeoutSeconds) {
+    if (run.timedOut) {
         std::ostringstream text;
         text << "did not end within " << timeoutSeconds << " s";
         return text.str();
     }
-    if (WIFSIGNALED(status)) {
-        return "killed by signal " + std::to_string(WTERMSIG(status));
+    if (!sandbox::exitedWith(run, 0)) {
+        return sandbox::describeEnd(run);
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return "exit status " + std::to_string(WEXITSTATUS(status));
+    if (!run.errors.empty()) {
+        return "wrote to standard error:\n" + run.errors.substr(0, 4000);
     }
-    const std::string errors = readFile(run.root / "stderr");
-    if (!errors.empty()) {
-        return "wrote to standard error:\n" + errors.substr(0, 4000);
-    }
-    std::ifstream output(run.root / "stdout", std::ios::binary | std::ios::ate);
-    const std::streamoff size = output.tellg();
-    std::string tail(static_cast<std::size_t>(std::min<std::streamoff>(size, kFarewell.size())),
-                     ' ');
-    output.seekg(size - static_cast<std::streamoff>(tail.size()));
-    output.read(tail.data(), static_cast<std::streamsize>(tail.size()));
-    if (tail != kFarewell) {
+    if (!endsWith(run.output, kFarewell)) {
         return "standard output does not end with the farewell line";
     }
-    return historyFault(run.input, run.root / "run" / kHistoryFile);
+    return historyFault(input, root, historyStateFor(input));
+}
+
+// Runs one session in a fresh directory, with the history file in the
+// state its input picks; empty when it kept every rule.
+std::string runSession(const Options& options, const Job& job) {
+    const fs::path root = sandbox::makeTemporaryDirectory("zentrocalc-session-");
+    prepareDirectory(root / "run");
+    prepareHistory(root, historyStateFor(job.input));
+    sandbox::Request request;
+    request.program = options.program;
+    request.input = job.input;
+    request.directory = root / "run";
+    request.environment = sanitizerDefaults();
+    request.timeLimitSeconds = options.timeoutSeconds;
+    const std::string fault =
+        checkRun(job.input, sandbox::run(request), root, options.timeoutSeconds);
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+    return fault;
 }
 
 std::string hex(std::uint64_t value) {
@@ -707,96 +770,99 @@ std::string hex(std::uint64_t value) {
     return buffer;
 }
 
-void reportFailure(const Options& options, const Run& run, const std::string& fault) {
+void reportFailure(const Options& options, const Job& job, const std::string& fault) {
     fs::create_directories(options.findings);
-    std::string fileName = run.name;
+    std::string fileName = job.name;
     for (char& ch : fileName) {
         if (!std::isalnum(static_cast<unsigned char>(ch))) {
             ch = '-';
         }
     }
     const fs::path kept = fs::absolute(options.findings / (fileName + ".input"));
-    writeFile(kept, run.input);
-    std::cout << "FAIL " << run.name << ": " << fault << "\n  input kept in " << kept.string()
+    writeFile(kept, job.input);
+    std::cout << "FAIL " << job.name << ": " << fault << "\n  input kept in " << kept.string()
               << "\n  run it again with: session_fuzzer --replay " << kept.string() << "\n"
               << std::flush;
 }
 
-struct Job {
-    std::string name;
-    std::string input;
-};
-
-// Runs the jobs that nextJob hands out, at most options.jobs at a time, until
-// it has none left or too many failed. Returns the failure count.
+// Runs the jobs that nextJob hands out, options.jobs at a time, each in the
+// sandbox, until it has none left or too many failed. Returns the failure
+// count.
 int runJobs(const Options& options, const std::function<bool(Job&)>& nextJob) {
-    std::map<pid_t, Run> running;
-    bool more = true;
+    std::mutex lock;
     int failures = 0;
-    while ((more && failures < options.maxFailures) || !running.empty()) {
-        while (more && failures < options.maxFailures &&
-               static_cast<int>(running.size()) < options.jobs) {
+    auto worker = [&]() {
+        for (;;) {
             Job job;
-            more = nextJob(job);
-            if (!more) {
-                break;
+            {
+                const std::lock_guard<std::mutex> guard(lock);
+                if (failures >= options.maxFailures || !nextJob(job)) {
+                    return;
+                }
             }
-            Run run;
-            run.name = job.name;
-            run.input = job.input;
-            if (!startRun(options, run)) {
-                return failures + 1;
-            }
-            running.emplace(run.pid, run);
-        }
-        int status = 0;
-        const pid_t done = waitpid(-1, &status, WNOHANG);
-        if (done > 0 && running.count(done)) {
-            Run& run = running.at(done);
-            const std::string fault = checkRun(run, status, false, options.timeoutSeconds);
+            const std::string fault = runSession(options, job);
             if (!fault.empty()) {
+                const std::lock_guard<std::mutex> guard(lock);
                 ++failures;
-                reportFailure(options, run, fault);
+                reportFailure(options, job, fault);
             }
-            std::error_code ignored;
-            fs::remove_all(run.root, ignored);
-            running.erase(done);
-            continue;
         }
-        const auto now = std::chrono::steady_clock::now();
-        for (auto it = running.begin(); it != running.end();) {
-            if (now < it->second.deadline) {
-                ++it;
-                continue;
-            }
-            kill(-it->first, SIGKILL);
-            waitpid(it->first, &status, 0);
-            ++failures;
-            reportFailure(options, it->second,
-                          checkRun(it->second, status, true, options.timeoutSeconds));
-            std::error_code ignored;
-            fs::remove_all(it->second.root, ignored);
-            it = running.erase(it);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    std::vector<std::thread> workers;
+    for (int i = 0; i < options.jobs; ++i) {
+        workers.emplace_back(worker);
+    }
+    for (std::thread& thread : workers) {
+        thread.join();
     }
     return failures;
+}
+
+// The inputs of the tests, the ones most likely to find a regression: every
+// bad input and every input of every transcript case, as they are typed
+// (files the cases give are not made; the session directory's are there).
+// Inputs the generator would never draw are left out.
+std::vector<Job> testInputs(int& leftOut) {
+    std::vector<Job> jobs;
+    auto add = [&](const std::string& name, const std::string& input) {
+        if (isSafe(input)) {
+            jobs.push_back({name, input});
+        } else {
+            ++leftOut;
+        }
+    };
+    for (const casefiles::BadInput& bad : casefiles::readBadInputs(ZENTROCALC_BAD_INPUTS)) {
+        add("seed bad_input." + bad.name, bad.input);
+    }
+    for (const fs::path& path : casefiles::findCases(ZENTROCALC_CASES)) {
+        const casefiles::Case testCase = casefiles::readCase(path, ZENTROCALC_CASES);
+        for (const casefiles::Section& section : testCase.sections) {
+            if (section.kind == "input") {
+                add("seed transcript " + casefiles::caseName(path, ZENTROCALC_CASES) +
+                        (section.name.empty() ? "" : " " + section.name),
+                    section.content);
+            }
+        }
+    }
+    return jobs;
 }
 
 void usage() {
     std::cout << "usage: session_fuzzer [--program PATH] [--sessions N] [--jobs N] [--seed N]\n"
                  "                      [--session-seed N] [--timeout SECONDS] [--findings DIR]\n"
-                 "                      [--max-failures N] [--print] [--replay FILE...]\n"
+                 "                      [--max-failures N] [--print] [--no-seeds]\n"
+                 "                      [--replay FILE...]\n"
                  "--seed picks the sessions of a campaign (default: from the clock);\n"
                  "--session-seed runs the one session printed with a failure;\n"
-                 "--print writes the generated input of --session-seed and exits.\n";
+                 "--print writes the generated input of --session-seed and exits;\n"
+                 "--no-seeds skips the test inputs that a campaign replays first.\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
-    options.jobs = std::max(1u, std::thread::hardware_concurrency());
+    options.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     bool printOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -827,6 +893,8 @@ int main(int argc, char** argv) {
             options.maxFailures = std::max(1, std::stoi(value()));
         } else if (arg == "--print") {
             printOnly = true;
+        } else if (arg == "--no-seeds") {
+            options.replayTestInputs = false;
         } else if (arg == "--replay") {
             while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) {
                 options.replays.push_back(argv[++i]);
@@ -871,15 +939,25 @@ int main(int argc, char** argv) {
             return true;
         };
     } else {
-        std::cout << "session fuzzer: seed " << hex(options.seed) << ", " << options.sessions
+        int leftOut = 0;
+        const std::vector<Job> seeds =
+            options.replayTestInputs ? testInputs(leftOut) : std::vector<Job>{};
+        std::cout << "session fuzzer: " << seeds.size() << " test inputs (" << leftOut
+                  << " left out), then seed " << hex(options.seed) << ", " << options.sessions
                   << " sessions, " << options.jobs << " at a time\n"
                   << std::flush;
-        nextJob = [&](Job& job) {
-            if (handedOut == options.sessions) {
+        nextJob = [&, seeds](Job& job) {
+            const long long seedCount = static_cast<long long>(seeds.size());
+            if (handedOut < seedCount) {
+                job = seeds[static_cast<std::size_t>(handedOut++)];
+                bytes += job.input.size();
+                return true;
+            }
+            if (handedOut == seedCount + options.sessions) {
                 return false;
             }
             const std::uint64_t sessionSeed =
-                mixSeed(options.seed + static_cast<std::uint64_t>(handedOut++));
+                mixSeed(options.seed + static_cast<std::uint64_t>(handedOut++ - seedCount));
             job = {"session-seed " + hex(sessionSeed), generateSession(sessionSeed, redraws)};
             bytes += job.input.size();
             return true;

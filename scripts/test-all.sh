@@ -1,35 +1,35 @@
 #!/usr/bin/env bash
-# Builds and runs every test twice: in the optimised build, and in a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer. Then a third build, with
-# clang, libFuzzer and the sanitizers and the program's pauses skipped, runs
-# every fuzz target for a bounded time and the session fuzzer for a bounded
-# number of whole-program sessions; any finding fails the run. The bounds are
-# settable for long campaigns:
+# Builds and runs every test, in three builds made from the presets of
+# CMakePresets.json (each in build/PRESET):
+#   ci    the optimised program: every unit, transcript and bad-input test on
+#         the test build's quick program (pauses skipped), the "release" cases
+#         on zentrocalc itself with its real pauses, and the Debian package;
+#   dev   the same tests with AddressSanitizer and UndefinedBehaviorSanitizer;
+#   fuzz  clang, libFuzzer and the sanitizers, with the program's pauses
+#         skipped: every fuzz target for a bounded time, then the session
+#         fuzzer, which replays every test input and then runs a bounded number
+#         of random whole-program sessions. Any finding fails the run.
+# The bounds are settable for long campaigns:
 #   ZENTROCALC_FUZZ=0                  skip the fuzz stage
 #   ZENTROCALC_FUZZ_SECONDS            seconds per fuzz target (default 60)
 #   ZENTROCALC_FUZZ_SESSIONS           whole-program sessions (default 2000)
 #   ZENTROCALC_FUZZ_SEED               seed of the sessions (default: the clock)
 #   ZENTROCALC_FUZZ_SESSION_TIMEOUT    seconds one session may take (default 20)
 #   ZENTROCALC_FUZZ_JOBS               how many run at once (default: nproc)
-# Inputs found go to build-fuzz/fuzz-findings/ and build-fuzz/session-findings/;
-# the corpora grown by the targets stay in build-fuzz/fuzz-corpus/.
+# Inputs found go to build/fuzz/fuzz-findings/ and build/fuzz/session-findings/;
+# the corpora grown by the targets stay in build/fuzz/fuzz-corpus/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+# Most test time is spent waiting on child processes, so ctest runs more at
+# once than there are cores.
+test_jobs=$((jobs < 4 ? 8 : 2 * jobs))
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZENTROCALC_BUILD_TESTS=ON
-cmake --build build -j "$jobs"
-ctest --test-dir build -j "$jobs" --output-on-failure
-
-sanitize_compiler=()
-if command -v clang++ >/dev/null 2>&1; then
-    sanitize_compiler=(-DCMAKE_CXX_COMPILER=clang++)
-fi
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DZENTROCALC_SANITIZE=ON \
-    -DZENTROCALC_BUILD_TESTS=ON "${sanitize_compiler[@]}"
-cmake --build build-sanitize -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-sanitize -j "$jobs" --output-on-failure
+for preset in ci dev; do
+    cmake --preset "$preset"
+    cmake --build --preset "$preset" -j "$jobs"
+    ctest --preset "$preset" -j "$test_jobs"
+done
 
 # The fuzz stage: the third build.
 if [ "${ZENTROCALC_FUZZ:-1}" = 0 ]; then
@@ -44,24 +44,22 @@ fuzz_seconds=${ZENTROCALC_FUZZ_SECONDS:-60}
 fuzz_sessions=${ZENTROCALC_FUZZ_SESSIONS:-2000}
 fuzz_jobs=${ZENTROCALC_FUZZ_JOBS:-$jobs}
 stage_start=$SECONDS
-cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DZENTROCALC_SANITIZE=ON -DZENTROCALC_FUZZ=ON -DZENTROCALC_SHORT_PAUSES=ON \
-    -DZENTROCALC_BUILD_TESTS=OFF
-cmake --build build-fuzz -j "$jobs"
+cmake --preset fuzz
+cmake --build --preset fuzz -j "$jobs"
 echo "fuzz build: $((SECONDS - stage_start)) s"
 
 run_fuzz_target() {
     local name=$1
-    local corpus=build-fuzz/fuzz-corpus/$name
-    mkdir -p "$corpus" build-fuzz/fuzz-findings build-fuzz/fuzz-logs
+    local corpus=build/fuzz/fuzz-corpus/$name
+    mkdir -p "$corpus" build/fuzz/fuzz-findings build/fuzz/fuzz-logs
     local status=0
     # The first corpus folder receives what the run learns; the seeds in the
     # source tree are only read.
-    "build-fuzz/fuzz/fuzz_$name" -max_total_time="$fuzz_seconds" -timeout=10 \
+    "build/fuzz/fuzz/fuzz_$name" -max_total_time="$fuzz_seconds" -timeout=10 \
         -rss_limit_mb=2048 -print_final_stats=1 \
-        -artifact_prefix="build-fuzz/fuzz-findings/$name-" "$corpus" "fuzz/corpus/$name" \
-        >"build-fuzz/fuzz-logs/$name.log" 2>&1 || status=$?
-    echo "$status" >"build-fuzz/fuzz-logs/$name.status"
+        -artifact_prefix="build/fuzz/fuzz-findings/$name-" "$corpus" "fuzz/corpus/$name" \
+        >"build/fuzz/fuzz-logs/$name.log" 2>&1 || status=$?
+    echo "$status" >"build/fuzz/fuzz-logs/$name.status"
 }
 
 fuzz_targets=(expression molar_mass covalent_bond one_or_word charts bases cipher)
@@ -75,11 +73,11 @@ done
 wait
 fuzz_failed=0
 for name in "${fuzz_targets[@]}"; do
-    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "build-fuzz/fuzz-logs/$name.log")
-    if [ "$(cat "build-fuzz/fuzz-logs/$name.status")" != 0 ]; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "build/fuzz/fuzz-logs/$name.log")
+    if [ "$(cat "build/fuzz/fuzz-logs/$name.status")" != 0 ]; then
         fuzz_failed=1
         echo "fuzz_$name FAILED; its log ends:"
-        tail -n 40 "build-fuzz/fuzz-logs/$name.log"
+        tail -n 40 "build/fuzz/fuzz-logs/$name.log"
     else
         echo "fuzz_$name: ${runs:-?} executions in ${fuzz_seconds} s"
     fi
@@ -88,11 +86,12 @@ echo "fuzz targets: $((SECONDS - stage_start)) s"
 [ "$fuzz_failed" = 0 ]
 
 stage_start=$SECONDS
-session_args=(--sessions "$fuzz_sessions" --jobs "$fuzz_jobs" --findings build-fuzz/session-findings
+session_args=(--sessions "$fuzz_sessions" --jobs "$fuzz_jobs" --findings build/fuzz/session-findings
     --timeout "${ZENTROCALC_FUZZ_SESSION_TIMEOUT:-20}")
 if [ -n "${ZENTROCALC_FUZZ_SEED:-}" ]; then
     session_args+=(--seed "$ZENTROCALC_FUZZ_SEED")
 fi
-build-fuzz/fuzz/session_fuzzer --replay fuzz/corpus/session/* --findings build-fuzz/session-findings
-build-fuzz/fuzz/session_fuzzer "${session_args[@]}"
+build/fuzz/fuzz/session_fuzzer --replay fuzz/corpus/session/* --findings build/fuzz/session-findings \
+    --jobs "$fuzz_jobs"
+build/fuzz/fuzz/session_fuzzer "${session_args[@]}"
 echo "session fuzzer: $((SECONDS - stage_start)) s"

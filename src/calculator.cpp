@@ -76,7 +76,15 @@ double reciprocalPower(std::int32_t base, std::int32_t exponent) {
 }
 
 float nthRoot(std::int32_t number, std::int32_t index) {
-    return static_cast<float>(std::pow(static_cast<double>(number), 1.0 / index));
+    const double x = number;
+    // pow of a negative base is nan for any exponent that is not a whole
+    // number, and 1/n is never one for an odd n beyond 1; the odd root of a
+    // negative number is real all the same, the opposite of the root of its
+    // magnitude.
+    if (x < 0 && index % 2 != 0) {
+        return static_cast<float>(-std::pow(-x, 1.0 / index));
+    }
+    return static_cast<float>(std::pow(x, 1.0 / index));
 }
 
 namespace {
@@ -138,11 +146,24 @@ std::optional<std::int32_t> fromBase(const std::string& digits, std::int32_t bas
     return static_cast<std::int32_t>(value);
 }
 
+namespace {
+
+// The coefficients of the adult body-fat equation: percentage =
+// 1.2 x body mass index + 0.23 x age - 16.2 for men, - 5.4 for women.
+constexpr double kFatPerBmiUnit = 1.2;
+constexpr double kFatPerYear = 0.23;
+constexpr double kMaleOffset = 16.2;
+constexpr double kFemaleOffset = 5.4;
+
+constexpr double kCentimetresPerMetre = 100.0;
+
+}  // namespace
+
 double bodyFatPercentage(char sex, std::int32_t age, double weightKg, double heightCm) {
-    const double heightM = heightCm / 100.0;
+    const double heightM = heightCm / kCentimetresPerMetre;
     const double bmi = weightKg / (heightM * heightM);
-    const double offset = (sex == 'M' || sex == 'm') ? 16.2 : 5.4;
-    return age * 0.23 + bmi * 1.2 - offset;
+    const double offset = (sex == 'M' || sex == 'm') ? kMaleOffset : kFemaleOffset;
+    return age * kFatPerYear + bmi * kFatPerBmiUnit - offset;
 }
 
 std::optional<std::pair<double, double>> bodyMassesKg(char sex, std::int32_t age, double weightKg,

@@ -30,8 +30,9 @@ std::int32_t wrapPower(std::int32_t base, std::int32_t exponent);
 double reciprocalPower(std::int32_t base, std::int32_t exponent);
 
 // The index-th root of number, pow(number, 1 / index) in double narrowed to
-// float: nan for a negative number under an index other than 1 or -1, and
-// what pow gives for an infinite exponent when index is 0.
+// float; for a negative number and an odd index (of either sign) the real
+// root -pow(-number, 1 / index). nan for a negative number under an even
+// index, and what pow gives for an infinite exponent when index is 0.
 float nthRoot(std::int32_t number, std::int32_t index);
 
 // Sine, cosine and tangent of an angle in degrees, in single precision.

@@ -6,8 +6,9 @@
 // symbol that the table does not hold and is reported as unsupported.
 #include "chemestyR.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <iostream>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -60,7 +61,7 @@ const std::map<std::string, double>& electronegativities() {
 // Below this electronegativity difference a bond counts as pure.
 constexpr double kPureBondLimit = 0.4;
 
-constexpr int32_t kLargestCount = INT32_MAX;
+constexpr std::int64_t kLargestCount = std::numeric_limits<std::int32_t>::max();
 
 bool isLowerLetter(char ch) {
     return ch >= 'a' && ch <= 'z';
@@ -70,22 +71,10 @@ bool isDigit(char ch) {
     return ch >= '0' && ch <= '9';
 }
 
-void printUnsupportedAtom(const std::string& symbol) {
-    console::lineEnd();
-    std::cout << "Errore: l'atomo " << symbol << " non e' supportato";
-    console::lineEnd();
-}
-
-void printCountTooLarge(const std::string& digits) {
-    console::lineEnd();
-    std::cout << "Errore: il numero di atomi " << digits << " e' troppo grande";
-    console::lineEnd();
-}
-
 // The value of a run of decimal digits, or -1 when it exceeds the largest
 // count; accumulated in a wider type so that no step can overflow.
-int64_t countOf(const std::string& digits) {
-    int64_t count = 0;
+std::int64_t countOf(const std::string& digits) {
+    std::int64_t count = 0;
     for (char ch : digits) {
         count = count * 10 + (ch - '0');
         if (count > kLargestCount) {
@@ -116,16 +105,16 @@ double calculateMolarMass(std::string formula) {
 
         const auto element = masses.find(symbol);
         if (element == masses.end()) {
-            printUnsupportedAtom(symbol);
+            console::printMessage("Errore: l'atomo " + symbol + " non e' supportato");
             return -1;
         }
         if (digits.empty()) {
             total += static_cast<double>(element->second);
             continue;
         }
-        const int64_t count = countOf(digits);
+        const std::int64_t count = countOf(digits);
         if (count < 0) {
-            printCountTooLarge(digits);
+            console::printMessage("Errore: il numero di atomi " + digits + " e' troppo grande");
             return -1;
         }
         // The product is formed in single precision on purpose: results are

@@ -46,10 +46,14 @@ void printNumber(double value) {
     }
 }
 
+void printMessage(std::string_view text) {
+    lineEnd();
+    std::cout << text;
+    lineEnd();
+}
+
 void printInputError() {
-    lineEnd();
-    std::cout << "Errore";
-    lineEnd();
+    printMessage("Errore");
 }
 
 bool readLine(std::string& line) {
@@ -58,6 +62,19 @@ bool readLine(std::string& line) {
 
 bool readWord(std::string& word) {
     return static_cast<bool>(std::cin >> word);
+}
+
+bool readWordWithRest(std::string& word, std::string& rest) {
+    rest.clear();
+    if (!readWord(word)) {
+        return false;
+    }
+    if (!std::getline(std::cin, rest)) {
+        // Nothing followed the word: the input ended there, which is all the
+        // next read needs to know.
+        std::cin.clear(std::ios::eofbit);
+    }
+    return true;
 }
 
 bool readChar(char& ch) {
@@ -79,6 +96,32 @@ bool finishNumberLine() {
     std::string rest;
     std::getline(std::cin, rest);
     return rest.empty();
+}
+
+bool readLeadingInteger(std::int32_t& value) {
+    std::cin >> value;
+    if (std::cin.fail()) {
+        return false;
+    }
+    // The number stopped at the character after it, which is therefore in the
+    // buffer already: looking at it never waits for the user.
+    if (!std::cin.eof()) {
+        const int next = std::cin.peek();
+        if (next == '.' || next == ',') {
+            std::cin.setstate(std::ios::failbit);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool readLeadingIntegerOrError(std::int32_t& value) {
+    if (readLeadingInteger(value)) {
+        return true;
+    }
+    printInputError();
+    recoverInput();
+    return false;
 }
 
 void discardOne() {

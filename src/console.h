@@ -6,14 +6,18 @@
 // stream tie), before a pause or a shell command, before long work that
 // prints nothing, and at the end of the run. At a terminal the layer below
 // (terminal.h) gives the screen its UTF-8 form and edits the input lines.
-// Input: every read is from standard input. A failed read is recovered by
-// recoverInput(), called by the number check and by the reads that report
-// "Errore"; end of input is reported by inputEnded() so that no dialogue ever
-// asks again forever.
+// Input: every read is from standard input. A read that fails before the end
+// of input is recovered (recoverInput) by the dialogue that made it, through
+// the number check, a read that reports "Errore", or by hand, so that no
+// command hands a failed stream back to the command loop; end of input is
+// reported by inputEnded() so that no dialogue ever asks again forever.
 #pragma once
 
+#include <cstdint>
 #include <iostream>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 namespace console {
 
@@ -48,8 +52,12 @@ void printPath();
 // nothing to the user.
 void printNumber(double value);
 
-// The calculators' reply to a number that could not be read: a line end,
-// "Errore" and a line end.
+// Prints text as a message on a line of its own: a line end, text and a line
+// end.
+void printMessage(std::string_view text);
+
+// The calculators' reply to a number that could not be read: the message
+// "Errore".
 void printInputError();
 
 // --- Input ----------------------------------------------------------------
@@ -60,6 +68,11 @@ bool readLine(std::string& line);
 
 // Word read: one blank-delimited word; the rest of the line stays unread.
 bool readWord(std::string& word);
+
+// Word read that finishes its line: one word as readWord takes it, then the
+// rest of that line, consumed and stored in rest without its newline (empty
+// at the end of input). False when no word could be read.
+bool readWordWithRest(std::string& word, std::string& rest);
 
 // Character read: the next character that is not a blank or line end.
 bool readChar(char& ch);
@@ -73,20 +86,34 @@ void recoverInput();
 // anything, even a blank, followed the number.
 bool finishNumberLine();
 
-// The four number reads. "Leading" reads skip white space, line ends
-// included, and leave whatever follows the number unread, so that several
-// values can share a line. "WholeLine" reads apply the number check: true only
-// for a clean number with nothing after it, and the rest of the line is
-// consumed either way. The "OrError" forms print the input error when they
-// fail, and the leading one also recovers standard input, so that no result is
-// made from a value nobody typed.
+// The number reads. "Leading" reads skip white space, line ends included,
+// and leave whatever follows the number unread, so that several values can
+// share a line. "WholeLine" reads apply the number check: true only for a
+// clean number with nothing after it, and the rest of the line is consumed
+// either way. The "OrError" forms print the input error when they fail, and
+// the leading ones also recover standard input, so that no result is made
+// from a value nobody typed.
+//
+// A leading read of a whole number is readLeadingInteger: a plain integer
+// read would stop at the "." or "," of a decimal and leave its fraction to be
+// taken as the next answer or the next command.
 
 // False when no number was read; nothing is printed and nothing recovered.
 template <typename Number>
 bool readLeadingNumber(Number& value) {
+    static_assert(std::is_floating_point_v<Number>,
+                  "a whole number is read with readLeadingInteger");
     std::cin >> value;
     return !std::cin.fail();
 }
+
+// As readLeadingNumber, but a number followed at once by "." or "," counts as
+// a failed read: false, and standard input is left failed for the caller's
+// recovery. A blank or a line end after the number ends it as usual.
+bool readLeadingInteger(std::int32_t& value);
+
+// readLeadingInteger with the input error and the recovery on failure.
+bool readLeadingIntegerOrError(std::int32_t& value);
 
 template <typename Number>
 bool readWholeLineNumber(Number& value) {

@@ -8,9 +8,11 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <sstream>
 #include <string_view>
 
@@ -38,12 +40,25 @@ constexpr const char* kBeyondRange =
 // The system's equations are cut to what fits this buffer.
 constexpr std::size_t kEquationBuffer = 256;
 
+// Adding a positive zero turns a negative zero into 0 and leaves every other
+// value as it is.
+double withoutNegativeZero(double value) {
+    return value + 0.0;
+}
+
 // The stream's default format, except that a negative zero prints as 0.
-template <typename Number>
-std::string formatNumber(Number value) {
+std::string formatNumber(double value) {
     std::ostringstream out;
-    out << static_cast<double>(value + Number(0));
+    out << withoutNegativeZero(value);
     return out.str();
+}
+
+Answer withSolution(double x, double y) {
+    return {Solution{withoutNegativeZero(x), withoutNegativeZero(y)}, ""};
+}
+
+Answer withMessage(const char* message) {
+    return {std::nullopt, message};
 }
 
 enum class Scan { complete, malformed, outOfRange };
@@ -57,21 +72,24 @@ bool isDigit(char ch) {
 }
 
 void skipBlanks(std::string_view& rest) {
-    while (!rest.empty() && isBlank(rest.front()))
+    while (!rest.empty() && isBlank(rest.front())) {
         rest.remove_prefix(1);
+    }
 }
 
 bool takeChar(std::string_view& rest, char expected) {
-    if (rest.empty() || rest.front() != expected)
+    if (rest.empty() || rest.front() != expected) {
         return false;
+    }
     rest.remove_prefix(1);
     return true;
 }
 
 std::size_t digitsAt(std::string_view text, std::size_t from) {
     std::size_t end = from;
-    while (end < text.size() && isDigit(text[end]))
+    while (end < text.size() && isDigit(text[end])) {
         ++end;
+    }
     return end - from;
 }
 
@@ -84,10 +102,12 @@ Scan takeNumber(std::string_view& rest, std::int32_t& value) {
     skipBlanks(rest);
     const std::size_t sign = signAt(rest, 0);
     const std::size_t digits = digitsAt(rest, sign);
-    if (digits == 0)
+    if (digits == 0) {
         return Scan::malformed;
+    }
     const bool negative = sign == 1 && rest[0] == '-';
-    const std::int64_t limit = negative ? std::int64_t{1} << 31 : (std::int64_t{1} << 31) - 1;
+    const std::int64_t limit = negative ? -std::int64_t{std::numeric_limits<std::int32_t>::min()}
+                                        : std::int64_t{std::numeric_limits<std::int32_t>::max()};
     std::int64_t magnitude = 0;
     bool tooLarge = false;
     for (std::size_t i = sign; i < sign + digits && !tooLarge; ++i) {
@@ -95,8 +115,9 @@ Scan takeNumber(std::string_view& rest, std::int32_t& value) {
         tooLarge = magnitude > limit;
     }
     rest.remove_prefix(sign + digits);
-    if (tooLarge)
+    if (tooLarge) {
         return Scan::outOfRange;
+    }
     value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
     return Scan::complete;
 }
@@ -112,16 +133,19 @@ Scan takeNumber(std::string_view& rest, double& value) {
     std::size_t fraction = 0;
     if (length < rest.size() && rest[length] == '.') {
         fraction = digitsAt(rest, length + 1);
-        if (whole + fraction > 0)
+        if (whole + fraction > 0) {
             length += 1 + fraction;
+        }
     }
-    if (whole + fraction == 0)
+    if (whole + fraction == 0) {
         return Scan::malformed;
+    }
     if (length < rest.size() && (rest[length] == 'e' || rest[length] == 'E')) {
         const std::size_t exponentSign = signAt(rest, length + 1);
         const std::size_t exponent = digitsAt(rest, length + 1 + exponentSign);
-        if (exponent > 0)
+        if (exponent > 0) {
             length += 1 + exponentSign + exponent;
+        }
     }
     const std::string number(rest.substr(0, length));
     rest.remove_prefix(length);
@@ -135,26 +159,33 @@ Scan takeNumber(std::string_view& rest, double& value) {
 template <typename Number>
 Scan scanEquation(std::string_view rest, Number& a, char& op, Number& b, Number& c) {
     Scan scan = takeNumber(rest, a);
-    if (scan != Scan::complete)
+    if (scan != Scan::complete) {
         return scan;
-    if (!takeChar(rest, 'x'))
+    }
+    if (!takeChar(rest, 'x')) {
         return Scan::malformed;
+    }
     skipBlanks(rest);
-    if (rest.empty())
+    if (rest.empty()) {
         return Scan::malformed;
+    }
     op = rest.front();
     rest.remove_prefix(1);
     scan = takeNumber(rest, b);
-    if (scan != Scan::complete)
+    if (scan != Scan::complete) {
         return scan;
-    if (!takeChar(rest, 'y'))
+    }
+    if (!takeChar(rest, 'y')) {
         return Scan::malformed;
+    }
     skipBlanks(rest);
-    if (!takeChar(rest, '='))
+    if (!takeChar(rest, '=')) {
         return Scan::malformed;
+    }
     scan = takeNumber(rest, c);
-    if (scan != Scan::complete)
+    if (scan != Scan::complete) {
         return scan;
+    }
     skipBlanks(rest);
     return rest.empty() ? Scan::complete : Scan::malformed;
 }
@@ -165,33 +196,40 @@ bool scanSystemEquation(const std::string& equation, double& a, double& b, doubl
     const std::size_t length = equation.copy(buffer, sizeof buffer - 1);
     buffer[length] = '\0';
     char op = '+';
-    if (scanEquation(std::string_view(buffer), a, op, b, c) != Scan::complete)
+    if (scanEquation(std::string_view(buffer), a, op, b, c) != Scan::complete) {
         return false;
-    if (op == '-')
+    }
+    if (op == '-') {
         b = -b;
+    }
     return true;
 }
 
 std::string firstDegreeAnswer(double b, double c) {
-    if (b == 0)
+    if (b == 0) {
         return c == 0 ? kIndeterminate : kNoSolution;
+    }
     const double x = -c / b;
-    if (!std::isfinite(x))
+    if (!std::isfinite(x)) {
         return kBeyondRange;
+    }
     return std::string("L'equazione \xE8") + " di primo grado: x = " + formatNumber(x);
 }
 
 std::string quadraticAnswer(double a, double b, double c) {
-    if (a == 0)
+    if (a == 0) {
         return firstDegreeAnswer(b, c);
+    }
     const double discriminant = b * b - (a * 4) * c;
-    if (discriminant < 0)
+    if (discriminant < 0) {
         return kNoRealSolution;
+    }
     const double root = std::sqrt(discriminant);
     const double x1 = (root - b) / (a + a);
     const double x2 = (-b - root) / (a + a);
-    if (!std::isfinite(x1) || !std::isfinite(x2))
+    if (!std::isfinite(x1) || !std::isfinite(x2)) {
         return kBeyondRange;
+    }
     return "Le soluzioni dell'equazione sono x1 = " + formatNumber(x1) +
            " e x2 = " + formatNumber(x2);
 }
@@ -203,20 +241,22 @@ void solveQuadratic(double a, double b, double c) {
     console::lineEnd();
 }
 
-std::string linearEquationAnswer(const std::string& line) {
+Answer linearEquationAnswer(const std::string& line) {
     std::int32_t a = 0;
     std::int32_t b = 0;
     std::int32_t c = 0;
     char op = '+';
     switch (scanEquation(line, a, op, b, c)) {
-        case Scan::malformed: return kNotInForm;
-        case Scan::outOfRange: return kCoefficientTooLarge;
+        case Scan::malformed: return withMessage(kNotInForm);
+        case Scan::outOfRange: return withMessage(kCoefficientTooLarge);
         case Scan::complete: break;
     }
-    if (a == 0 && b == 0)
-        return c == 0 ? kIndeterminate : kNoSolution;
-    if (op != '+' && op != '-')
-        return kInvalidOperator;
+    if (a == 0 && b == 0) {
+        return withMessage(c == 0 ? kIndeterminate : kNoSolution);
+    }
+    if (op != '+' && op != '-') {
+        return withMessage(kInvalidOperator);
+    }
     // Single precision throughout, so that y computed back from x reads 0.5.
     const float fa = static_cast<float>(a);
     const float fb = static_cast<float>(op == '+' ? b : -static_cast<std::int64_t>(b));
@@ -231,21 +271,24 @@ std::string linearEquationAnswer(const std::string& line) {
         x = (fc - 0.5f * fb) / fa;
         y = (fc - fa * x) / fb;
     }
-    return "x = " + formatNumber(x) + " y = " + formatNumber(y);
+    return withSolution(x, y);
 }
 
-std::vector<std::string> linearSystemAnswer(const std::string& first, const std::string& second) {
+Answer linearSystemAnswer(const std::string& first, const std::string& second) {
     double a1 = 0, b1 = 0, c1 = 0, a2 = 0, b2 = 0, c2 = 0;
-    if (!scanSystemEquation(first, a1, b1, c1) || !scanSystemEquation(second, a2, b2, c2))
-        return {kNotInForm, ""};
+    if (!scanSystemEquation(first, a1, b1, c1) || !scanSystemEquation(second, a2, b2, c2)) {
+        return withMessage(kNotInForm);
+    }
     const double determinant = a1 * b2 - a2 * b1;
-    if (determinant == 0)
-        return {kZeroDeterminant, ""};
+    if (determinant == 0) {
+        return withMessage(kZeroDeterminant);
+    }
     const double x = (b2 * c1 - b1 * c2) / determinant;
     const double y = (a1 * c2 - a2 * c1) / determinant;
-    if (!std::isfinite(determinant) || !std::isfinite(x) || !std::isfinite(y))
-        return {kBeyondRange, ""};
-    return {"", "x = " + formatNumber(x), "y = " + formatNumber(y)};
+    if (!std::isfinite(determinant) || !std::isfinite(x) || !std::isfinite(y)) {
+        return withMessage(kBeyondRange);
+    }
+    return withSolution(x, y);
 }
 
 }  // namespace equation

@@ -4,10 +4,26 @@
 // answer ever shows an infinity or a not-a-number value.
 #pragma once
 
+#include <optional>
 #include <string>
-#include <vector>
 
 namespace equation {
+
+// The solution of a first-degree equation or of a system: finite values of x
+// and y, a negative zero already made 0 (a solution shown as "-0" reads as a
+// mistake).
+struct Solution {
+    double x = 0;
+    double y = 0;
+};
+
+// What an equation command answers: its solution, or the message shown in its
+// place (an error, or the equation's being indeterminate or impossible).
+// Exactly one of the two is set.
+struct Answer {
+    std::optional<Solution> solution;
+    std::string message;
+};
 
 // Solves a x^2 + b x + c = 0 over the real numbers and prints exactly one
 // line: the two solutions, or the message that there is no real solution.
@@ -16,23 +32,21 @@ namespace equation {
 // double, a line beginning "Errore".
 void solveQuadratic(double a, double b, double c);
 
-// The answer line (without its line end) to a first-degree equation typed as
-// "ax+by=c": integer a, b and c, an operator + or - between the x and y terms,
-// blanks allowed around the operator, "=" and at both ends. The answer is the
-// particular solution with y = 0.5 ("x = ... y = ..."); when a is 0, x is
-// free and the answer takes x = 0; when a and b are both 0, the indeterminate
-// or impossible message. Failure: a line beginning "Errore" when the text does
-// not have that form completely, a coefficient is outside signed 32-bit
+// The answer to a first-degree equation typed as "ax+by=c": integer a, b and
+// c, an operator + or - between the x and y terms, blanks allowed around the
+// operator, "=" and at both ends. The solution is the particular one with
+// y = 0.5, computed in single precision; when a is 0, x is free and the
+// solution takes x = 0. A message instead when a and b are both 0 (the
+// indeterminate or impossible equation), and the error messages when the text
+// does not have that form completely, a coefficient is outside signed 32-bit
 // range, or the operator is neither + nor -.
-std::string linearEquationAnswer(const std::string& line);
+Answer linearEquationAnswer(const std::string& line);
 
-// The lines (each to be followed by a line end) answering the system of two
-// equations typed as "ax+by=c" with decimal coefficients; the operator "-"
-// negates b, any other character leaves it as typed. Only the first 255 bytes
-// of each equation are read. On success: an empty line, "x = ...", "y = ...".
-// Failure: a line beginning "Errore" and an empty line, when an equation does
-// not have that form completely, the determinant is zero, or the solution
-// lies beyond the range of double.
-std::vector<std::string> linearSystemAnswer(const std::string& first, const std::string& second);
+// The answer to the system of two equations typed as "ax+by=c" with decimal
+// coefficients; the operator "-" negates b, any other character leaves it as
+// typed. Only the first 255 bytes of each equation are read. A message instead
+// when an equation does not have that form completely, the determinant is
+// zero, or the solution lies beyond the range of double.
+Answer linearSystemAnswer(const std::string& first, const std::string& second);
 
 }  // namespace equation

@@ -2,15 +2,19 @@
 // dispatch table, and one handler per command. Handlers read their answers
 // from standard input and leave the computing to the tool modules.
 //
-// End of standard input when a command line is due ends the run as "x" does;
-// a stream that a command left failed is recovered before the next line.
+// End of standard input when a command line is due ends the run as "x" does.
+// Every dialogue recovers a read of its own that failed before it returns, so
+// the command loop only ever meets a stream that is good or at its end.
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
+#include <limits>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,10 +29,12 @@
 #include "expression.h"
 #include "gencode.h"
 #include "memory.h"
+#include "version.h"
 
 namespace {
 
 using console::lineEnd;
+using console::printMessage;
 using console::printNumber;
 using console::printPath;
 
@@ -40,6 +46,9 @@ constexpr const char* kSiteAddress = "https://zentrocalc.example";
 constexpr const char* kTitlePromptCommand = R"(PS1="\[\e]0;Zentrocalc\a\]${PS1}")";
 constexpr const char* kRestorePromptCommand =
     R"cmd(PS1='\[\e]0;\u@\h: \w\a\]${debian_chroot:+($debian_chroot)}\u@\h:\w\$ ')cmd";
+
+// How long the farewell line stays before the program ends.
+constexpr int kFarewellPauseMs = 750;
 
 constexpr const char* kRightsNoticeStartUp = "Tutti i diritti sono riservati a Zentrocalc TM";
 constexpr const char* kRightsNoticeRedraw = "Tutti i diritti sono riservati a Zentrocalc\xA9";
@@ -97,6 +106,61 @@ void printBanner(const char* rightsNotice) {
     lineEnd();
 }
 
+// --- Command line ---------------------------------------------------------
+// The program is interactive; its only options are the two that every
+// command-line tool answers. They print and leave before start-up, so they run
+// no shell command and touch no file.
+
+constexpr const char* kUsageLine = "Uso: zentrocalc [-h | --help | --version]";
+
+void printHelp() {
+    std::cout << kUsageLine
+              << "\n"
+                 "Calcolatrice multifunzione a menu per il terminale.\n"
+                 "\n"
+                 "Senza opzioni avvia la sessione interattiva: al prompt \"Cosa vuoi fare?\"\n"
+                 "si scrive il carattere di un comando e si preme Invio. '#' mostra la\n"
+                 "lista dei comandi, 'h' l'aiuto, '@' la cronologia, 'x' esce.\n"
+                 "\n"
+                 "Opzioni:\n"
+                 "  -h, --help     mostra questo aiuto ed esce\n"
+                 "      --version  mostra la versione ed esce\n"
+                 "\n"
+                 "La cronologia dei comandi \xE8 nel file function_history.txt della\n"
+                 "cartella di lavoro. Il manuale completo: man zentrocalc\n"
+              << std::flush;
+}
+
+void printVersion() {
+    std::cout << "zentrocalc " << ZENTROCALC_VERSION << "\n" << std::flush;
+}
+
+// A command-line mistake is the one thing the program reports on standard
+// error, with status 2, as command-line tools do.
+int refuseArguments(int argc, char** argv) {
+    if (argc == 2) {
+        std::cerr << "zentrocalc: argomento non riconosciuto: '" << argv[1] << "'\n";
+    } else {
+        std::cerr << "zentrocalc: troppi argomenti\n";
+    }
+    std::cerr << kUsageLine << "\nPer l'aiuto: zentrocalc --help\n" << std::flush;
+    return 2;
+}
+
+// Answers the arguments of a run started with some; returns its exit status.
+int answerArguments(int argc, char** argv) {
+    const std::string option = argc == 2 ? argv[1] : "";
+    if (option == "-h" || option == "--help") {
+        printHelp();
+        return 0;
+    }
+    if (option == "--version") {
+        printVersion();
+        return 0;
+    }
+    return refuseArguments(argc, argv);
+}
+
 void startUp() {
     runShell(kTitlePromptCommand);
     printBanner(kRightsNoticeStartUp);
@@ -110,9 +174,6 @@ bool promptForCommand(std::string& line) {
     lineEnd(2);
     printPath();
     console::beginCommandPrompt();
-    if (std::cin.fail() && !std::cin.eof()) {
-        console::recoverInput();
-    }
     return console::readLine(line);
 }
 
@@ -120,7 +181,7 @@ void leave() {
     runShell(kRestorePromptCommand);
     std::cout << "Ok,sto uscendo...";
     lineEnd(2);
-    console::pause(750);
+    console::pause(kFarewellPauseMs);
 }
 
 // --- Command list, help, settings, screen and history ----------------------
@@ -186,7 +247,7 @@ void showInformationPages() {
     std::cout << "Info sul programma = 3";
     lineEnd(2);
     printPath();
-    int page = 0;
+    std::int32_t page = 0;
     if (!console::readWholeLineNumber(page)) {
         printInvalidCommand(2);
         return;
@@ -207,7 +268,7 @@ void openSettings() {
     std::cout << "Info=2";
     lineEnd(3);
     printPath();
-    int entry = 0;
+    std::int32_t entry = 0;
     if (!console::readWholeLineNumber(entry)) {
         printInvalidCommand(1);
         return;
@@ -233,9 +294,7 @@ void viewOrClearHistory() {
         memoryh::print_history();
     } else if (answer == "c") {
         memoryh::clear_history();
-        lineEnd();
-        std::cout << "Fatto!";
-        lineEnd();
+        printMessage("Fatto!");
     } else {
         // A longer answer, one with a blank, and any other single character
         // are refused alike; the history is untouched.
@@ -261,7 +320,7 @@ bool foldValues(std::int64_t first, std::int32_t count, std::int32_t& total,
     for (std::int64_t i = first; i <= count; ++i) {
         printValuePrompt();
         std::int32_t value = 0;
-        if (!console::readLeadingNumberOrError(value)) {
+        if (!console::readLeadingIntegerOrError(value)) {
             return false;
         }
         total = combine(total, value);
@@ -288,7 +347,7 @@ void addValues() {
 void subtractValues() {
     printCountPrompt();
     std::int32_t count = 0;
-    if (!console::readLeadingNumberOrError(count)) {
+    if (!console::readLeadingIntegerOrError(count)) {
         return;
     }
     // The first value is asked for whatever the count; it may follow the
@@ -353,9 +412,7 @@ void divideValues() {
         return;
     }
     if (b == 0) {
-        lineEnd();
-        std::cout << "Errore: divisione per zero";
-        lineEnd();
+        printMessage("Errore: divisione per zero");
         return;
     }
     std::cout << "Risultato: " << calculator::wrapDivide(a, b);
@@ -452,12 +509,12 @@ std::optional<std::string> refuseConversion() {
 std::optional<std::string> convertFromDecimal() {
     std::cout << "Inserisci il numero da convertire: ";
     std::int32_t number = 0;
-    if (!console::readLeadingNumberOrError(number)) {
+    if (!console::readLeadingIntegerOrError(number)) {
         return std::nullopt;
     }
     std::cout << "Inserisci la base di destinazione: ";
     std::int32_t base = 0;
-    if (!console::readLeadingNumberOrError(base)) {
+    if (!console::readLeadingIntegerOrError(base)) {
         return std::nullopt;
     }
     const std::optional<std::string> digits = calculator::toBase(number, base);
@@ -474,7 +531,7 @@ std::optional<std::string> convertToDecimal() {
     }
     std::cout << "Inserisci la base di partenza: ";
     std::int32_t base = 0;
-    if (!console::readLeadingNumberOrError(base)) {
+    if (!console::readLeadingIntegerOrError(base)) {
         return std::nullopt;
     }
     const std::optional<std::int32_t> value = calculator::fromBase(digits, base);
@@ -568,16 +625,16 @@ void evaluateComplexExpression() {
 }
 
 // One integer operation, number operator number. Any of the three that
-// cannot be read (a letter, an out-of-range number, the end of input) ends
-// the command with the input error: no result is shown from values that were
-// never read.
+// cannot be read (a letter, an out-of-range number, a decimal, the end of
+// input) ends the command with the input error: no result is shown from
+// values that were never read.
 void evaluateSimpleExpression() {
     std::cout << "Inserisci l'espressione': ";
     std::int32_t a = 0;
     std::int32_t b = 0;
     char op = 0;
-    if (!console::readLeadingNumber(a) || !console::readChar(op) ||
-        !console::readLeadingNumber(b)) {
+    if (!console::readLeadingInteger(a) || !console::readChar(op) ||
+        !console::readLeadingInteger(b)) {
         console::printInputError();
         console::recoverInput();
         return;
@@ -616,7 +673,15 @@ void solveLinearEquation() {
     if (!console::readLine(line)) {
         return;
     }
-    std::cout << equation::linearEquationAnswer(line);
+    const equation::Answer answer = equation::linearEquationAnswer(line);
+    if (answer.solution) {
+        std::cout << "x = ";
+        printNumber(answer.solution->x);
+        std::cout << " y = ";
+        printNumber(answer.solution->y);
+    } else {
+        std::cout << answer.message;
+    }
     lineEnd();
 }
 
@@ -646,9 +711,19 @@ void solveLinearSystem() {
     if (!console::readWord(first) || !console::readWord(second)) {
         return;
     }
-    for (const std::string& line : equation::linearSystemAnswer(first, second)) {
-        std::cout << line;
+    // The solution follows an empty line; a message is followed by one.
+    const equation::Answer answer = equation::linearSystemAnswer(first, second);
+    if (answer.solution) {
         lineEnd();
+        std::cout << "x = ";
+        printNumber(answer.solution->x);
+        lineEnd();
+        std::cout << "y = ";
+        printNumber(answer.solution->y);
+        lineEnd();
+    } else {
+        std::cout << answer.message;
+        lineEnd(2);
     }
     console::discardOne();
 }
@@ -676,15 +751,13 @@ void computeMolarMass() {
 }
 
 void printBondClass(const std::string& bondClass) {
-    lineEnd();
     if (bondClass == "0") {
-        std::cout << "Errore: uno o piu' elementi non trovati ";
+        printMessage("Errore: uno o piu' elementi non trovati ");
     } else if (bondClass == "error") {
-        std::cout << "Elemento non trovato";
+        printMessage("Elemento non trovato");
     } else {
-        std::cout << "Il covalente: " << bondClass;
+        printMessage("Il covalente: " + bondClass);
     }
-    lineEnd();
 }
 
 // Both symbols are whole lines taken as typed, so nothing is left unread.
@@ -722,18 +795,42 @@ void printCipherMenu() {
     lineEnd(2);
 }
 
-// The three answers of either action, each read as one word. False when
-// standard input ended before all three were typed: nothing more is asked.
+// The key answer. A key typed with a blank must not be cut there: the rest
+// would reach the command prompt and the history file in clear text. So the
+// rest of the key's line is always consumed, and when it holds more than
+// blanks and tabs the key is the whole answer, blank included, which the
+// cipher refuses as it refuses any key that is not all letters. False when
+// standard input ended before a key was typed.
+bool readKey(std::string& key) {
+    std::string rest;
+    if (!console::readWordWithRest(key, rest)) {
+        return false;
+    }
+    if (rest.find_first_not_of(" \t") != std::string::npos) {
+        key += rest;
+    }
+    return true;
+}
+
+// The three answers of either action: the two file names, each read as one
+// word (so two names typed on one line are both taken), and the key, whose
+// line is consumed whole. False when standard input ended before all three
+// were typed: nothing more is asked.
 bool askCipherNames(const char* inputPrompt, const char* outputPrompt, const char* keyPrompt,
                     std::string& input, std::string& output, std::string& key) {
-    const char* const prompts[] = {inputPrompt, outputPrompt, keyPrompt};
-    std::string* const answers[] = {&input, &output, &key};
-    for (int i = 0; i < 3; ++i) {
+    const char* const prompts[] = {inputPrompt, outputPrompt};
+    std::string* const names[] = {&input, &output};
+    for (int i = 0; i < 2; ++i) {
         lineEnd();
         std::cout << prompts[i];
-        if (!console::readWord(*answers[i])) {
+        if (!console::readWord(*names[i])) {
             return false;
         }
+    }
+    lineEnd();
+    std::cout << keyPrompt;
+    if (!readKey(key)) {
+        return false;
     }
     lineEnd();
     return true;
@@ -754,9 +851,7 @@ void runCipherChoice(bool encrypt) {
         return;
     }
     if (!cripton::input_opens(input)) {
-        lineEnd();
-        std::cout << "Errore: il file di input non esiste.";
-        lineEnd();
+        printMessage("Errore: il file di input non esiste.");
         return;
     }
     // The work prints nothing until it is done: what came before shows now.
@@ -778,28 +873,33 @@ void cipherFile() {
         return;
     }
     if (controlgeneral::isOneorWord(choice) && (choice == "1" || choice == "2")) {
+        // The key read has consumed its line: nothing is left to discard.
         runCipherChoice(choice == "1");
     } else {
-        lineEnd(2);
-        std::cout << "Scelta non valida.";
         lineEnd();
+        printMessage("Scelta non valida.");
+        console::discardOne();
     }
-    console::discardOne();
 }
 
 // --- Generators and charts -----------------------------------------------------------
 
-// The progress display of both generators: 800 ms in all. Each dot is
-// flushed so that it shows when it is printed, not with the line.
+// The progress display of both generators: three dots a quarter of a second
+// apart and a last short pause, 800 ms in all.
+constexpr int kProgressDots = 3;
+constexpr int kProgressDotPauseMs = 250;
+constexpr int kProgressEndPauseMs = 50;
+
+// Each dot is flushed so that it shows when it is printed, not with the line.
 void showProgress() {
     lineEnd();
     std::cout << "Elaborando" << std::flush;
-    for (int dot = 0; dot < 3; ++dot) {
-        console::pause(250);
+    for (int dot = 0; dot < kProgressDots; ++dot) {
+        console::pause(kProgressDotPauseMs);
         std::cout << "." << std::flush;
     }
     lineEnd(2);
-    console::pause(50);
+    console::pause(kProgressEndPauseMs);
 }
 
 // The dialogue of "g" and "v": they differ only in the prompt and the
@@ -809,9 +909,7 @@ void runGenerator(const char* prompt, std::string (*generate)(int)) {
     std::cout << prompt;
     int length = 0;
     if (!console::readWholeLineNumber(length)) {
-        lineEnd();
-        std::cout << "Errore: inserisci numero";
-        lineEnd();
+        printMessage("Errore: inserisci numero");
         return;
     }
     showProgress();
@@ -863,9 +961,10 @@ bool askLine(const char* prompt, std::string& text) {
 }
 
 // The values are ints: a larger number is refused, since converting a double
-// beyond their range would be undefined. Written so that a NaN is refused too.
+// beyond their range would be undefined. Written so that a NaN is refused too;
+// the bound, 2^31, is exact in double.
 bool fitsChartValue(double number) {
-    return number < 2147483648.0;
+    return number < static_cast<double>(std::numeric_limits<int>::max()) + 1.0;
 }
 
 // Asks for values and labels until a number of -1 or less. False when input
@@ -883,9 +982,7 @@ bool readChartData(std::vector<std::string>& labels, std::vector<int>& values) {
             return true;
         }
         if (!clean || !fitsChartValue(number)) {
-            lineEnd();
-            std::cout << "Errore riprova";
-            lineEnd();
+            printMessage("Errore riprova");
             continue;
         }
         values.push_back(static_cast<int>(number));
@@ -912,9 +1009,7 @@ void drawChart() {
     lineEnd();
     const ChartType type = chartTypeNamed(typeName);
     if (type == ChartType::kNone) {
-        lineEnd();
-        std::cout << "Errore";
-        lineEnd();
+        printMessage("Errore");
         return;
     }
     std::string title;
@@ -939,9 +1034,7 @@ void drawChart() {
         return;
     }
     if (values.empty()) {
-        lineEnd();
-        std::cout << "Errore: devi inserire almeno un dato";
-        lineEnd();
+        printMessage("Errore: devi inserire almeno un dato");
         return;
     }
     if (type == ChartType::kPie) {
@@ -953,7 +1046,10 @@ void drawChart() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        return answerArguments(argc, argv);
+    }
     console::start();
     startUp();
     std::string line;

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
+#include <limits>
 
 #include "test_support.h"
 
@@ -48,8 +48,9 @@ TEST(PieChart, PrintsEachShareInTheDefaultFormat) {
 // The total of two largest ints does not fit an int; summed wide it still
 // gives each half.
 TEST(PieChart, SumsATotalBeyondTheLargestInt) {
-    EXPECT_EQ(pie("", {"a", "b"}, {INT_MAX, INT_MAX}),
-              "Grafico a torta: \n" + kRule + "a: 50%\nb: 50%\n");
+    EXPECT_EQ(
+        pie("", {"a", "b"}, {std::numeric_limits<int>::max(), std::numeric_limits<int>::max()}),
+        "Grafico a torta: \n" + kRule + "a: 50%\nb: 50%\n");
 }
 
 TEST(PieChart, ATotalOfZeroGetsAMessageInsteadOfShares) {

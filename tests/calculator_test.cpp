@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -29,7 +30,7 @@ TEST(WrapPower, RepeatedProductModulo2To32) {
     }
 }
 
-TEST(WrapPower, AgreesWithTheRepeatedWrappingProduct) {
+TEST(WrapPower, SquaringAgreesWithTheRepeatedWrappingProduct) {
     for (const std::int32_t base : {3, -7, 65537, 123456789, kMax}) {
         std::int32_t product = base;
         for (std::int32_t exponent = 1; exponent <= 100; ++exponent) {
@@ -39,7 +40,50 @@ TEST(WrapPower, AgreesWithTheRepeatedWrappingProduct) {
     }
 }
 
-TEST(ReciprocalPower, OneOverTheMagnitudePower) {
+TEST(WrapDivide, TruncatesTowardZeroAndTheMinimumByMinusOneWraps) {
+    struct Row {
+        std::int32_t a;
+        std::int32_t b;
+        std::int32_t quotient;
+        std::int32_t remainder;
+    };
+    const Row rows[] = {
+        {7, 2, 3, 1}, {-7, 2, -3, -1},     {7, -2, -3, 1},     {-7, -2, 3, -1},
+        {0, 5, 0, 0}, {kMin, -1, kMin, 0}, {kMin, 1, kMin, 0}, {kMax, -1, -kMax, 0},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(calculator::wrapDivide(row.a, row.b), row.quotient) << row.a << " / " << row.b;
+        EXPECT_EQ(calculator::wrapRemainder(row.a, row.b), row.remainder)
+            << row.a << " % " << row.b;
+    }
+}
+
+TEST(SimpleOperation, AZeroDivisorHasNoResultAndAnUnknownOperatorGivesZero) {
+    struct Row {
+        std::int32_t a;
+        char op;
+        std::int32_t b;
+        std::optional<std::int32_t> expected;
+    };
+    const Row rows[] = {
+        {2, '+', 3, 5},
+        {kMax, '+', 1, kMin},
+        {kMin, '-', 1, kMax},
+        {65536, '*', 65536, 0},
+        {-7, '/', 2, -3},
+        {kMin, '/', -1, kMin},
+        {5, '/', 0, std::nullopt},
+        {0, '/', 0, std::nullopt},
+        {5, '%', 2, 0},
+        {5, 'x', 2, 0},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(calculator::simpleOperation(row.a, row.op, row.b), row.expected)
+            << row.a << ' ' << row.op << ' ' << row.b;
+    }
+}
+
+TEST(ReciprocalPower, NegativeExponentGivesOneOverTheMagnitudePower) {
     EXPECT_DOUBLE_EQ(calculator::reciprocalPower(5, -2), 0.04);
     EXPECT_DOUBLE_EQ(calculator::reciprocalPower(2, -1), 0.5);
     EXPECT_DOUBLE_EQ(calculator::reciprocalPower(-2, -3), -0.125);
@@ -53,7 +97,28 @@ TEST(NthRoot, PowOfTheReciprocalIndexInSinglePrecision) {
     EXPECT_NEAR(calculator::nthRoot(10, 3), 2.15443f, 1e-5);
     EXPECT_EQ(calculator::nthRoot(-8, 1), -8.0f);
     EXPECT_EQ(calculator::nthRoot(4, -2), 0.5f);
-    EXPECT_TRUE(std::isnan(calculator::nthRoot(-8, 3)));
+}
+
+TEST(NthRoot, OddRootOfANegativeNumberIsReal) {
+    struct Row {
+        std::int32_t number;
+        std::int32_t index;
+        float expected;
+    };
+    const Row rows[] = {
+        {-8, 3, -2.0f},    {-27, -3, -1.0f / 3.0f}, {-32, 5, -2.0f},   {-1, 7, -1.0f},
+        {kMin, 31, -2.0f}, {-8, 1, -8.0f},          {-8, -1, -0.125f},
+    };
+    for (const Row& row : rows) {
+        EXPECT_FLOAT_EQ(calculator::nthRoot(row.number, row.index), row.expected)
+            << row.number << " " << row.index;
+    }
+    // An even index keeps nan; index 0 keeps pow's result for an infinite
+    // exponent; a positive number is unchanged by the odd-index path.
+    EXPECT_TRUE(std::isnan(calculator::nthRoot(-8, 2)));
+    EXPECT_TRUE(std::isnan(calculator::nthRoot(-16, -4)));
+    EXPECT_EQ(calculator::nthRoot(-8, 0), std::pow(-8.0, INFINITY));
+    EXPECT_EQ(calculator::nthRoot(8, 3), 2.0f);
 }
 
 TEST(Trigonometry, DegreesTurnIntoRadiansByPiOver180) {

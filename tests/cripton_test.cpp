@@ -183,6 +183,33 @@ TEST_F(Cipher, ReplacedOutputIsCutToTheNewLengthAndKeepsItsMode) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+// New content must not run with the rights of the old file's owner or group.
+TEST_F(Cipher, ReplacedOutputDropsItsSetIdBits) {
+    writeFile("in", "ab");
+    writeFile("out", "old program");
+    ASSERT_EQ(chmod("out", 06755), 0);
+    EXPECT_EQ(encrypt("in", "out", "K"), kSuccess);
+    struct stat status {};
+    ASSERT_EQ(stat("out", &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0755u);
+}
+
+// Only root can hand a file to someone else; a replaced output then stays its
+// owner's, as it would if it had been written in place.
+TEST_F(Cipher, ReplacedOutputKeepsItsOwnerWhenRunByRoot) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root can give the output another owner";
+    }
+    writeFile("in", "ab");
+    writeFile("out", "someone else's");
+    ASSERT_EQ(chown("out", 4321, 8765), 0);
+    EXPECT_EQ(encrypt("in", "out", "K"), kSuccess);
+    struct stat status {};
+    ASSERT_EQ(stat("out", &status), 0);
+    EXPECT_EQ(status.st_uid, 4321u);
+    EXPECT_EQ(status.st_gid, 8765u);
+}
+
 TEST_F(Cipher, NewOutputGetsTheUsualModeForTheUmask) {
     writeFile("in", "ab");
     const mode_t oldMask = umask(022);

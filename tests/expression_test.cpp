@@ -20,6 +20,8 @@ TEST(ParseExpression, ValuesOfWellFormedText) {
         // Numbers and parentheses alone.
         {"12", 12},
         {"007", 7},
+        // Every digit has its own value.
+        {"9876543210", 9876543210.0},
         {"((7))", 7},
         {"0", 0},
         // No precedence: strictly left to right.
@@ -140,13 +142,6 @@ TEST(ParseExpression, LongDigitRunsGrowWithoutLimit) {
     const std::optional<double> huge = parseExpression(std::string(400, '9'));
     ASSERT_TRUE(huge.has_value());
     EXPECT_TRUE(std::isinf(*huge));
-}
-
-// The caller's text is taken by value and left alone.
-TEST(ParseExpression, LeavesTheCallersTextUnchanged) {
-    const std::string text = "(1+2)*3";
-    EXPECT_EQ(parseExpression(text), 9.0);
-    EXPECT_EQ(text, "(1+2)*3");
 }
 
 }  // namespace

@@ -4,12 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
+#include <cerrno>
 #include <ctime>
+#include <limits>
+#include <map>
 #include <random>
 #include <set>
+#include <system_error>
+
+#include "test_support.h"
 
 namespace {
+
+using testsupport::writeFile;
 
 const std::string kCodeAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 const std::string kPasswordAlphabet =
@@ -21,16 +28,19 @@ std::set<char> charactersOf(const std::string& text) {
 
 // A code is the alphabet, in its published order, indexed by the standard
 // uniform draw from MT19937: a swapped alphabet or a plain remainder of the
-// engine output gives other characters.
+// engine output gives other characters. The engine output of seed 555849 at
+// draw 106 is one of the few (four in 2^32) that the draw rejects and
+// replaces by the next, so a draw that never rejects shows too. 1300
+// characters take the engine's state through three updates of 624 outputs.
 TEST(CodeGenerator, IndexesTheAlphabetByTheUniformDrawOfTheSeededEngine) {
-    for (std::uint32_t seed : {0u, 1u, 5489u, 1700000000u, 4294967295u}) {
+    for (std::uint32_t seed : {0u, 1u, 5489u, 1700000000u, 4294967295u, 555849u}) {
         std::mt19937 engine(seed);
         std::uniform_int_distribution<int> index(0, 61);
         std::string expected;
-        for (int i = 0; i < 64; ++i) {
+        for (int i = 0; i < 1300; ++i) {
             expected += kCodeAlphabet[static_cast<std::size_t>(index(engine))];
         }
-        EXPECT_EQ(gencode::generatorFromSeed(64, seed), expected) << "seed " << seed;
+        EXPECT_EQ(gencode::generatorFromSeed(1300, seed), expected) << "seed " << seed;
     }
 }
 
@@ -61,7 +71,7 @@ TEST(Generators, GiveExactlyTheLengthAskedAndNothingForZeroOrLess) {
         int length;
         std::size_t size;
     };
-    const Row rows[] = {{1, 1}, {7, 7}, {0, 0}, {-1, 0}, {INT_MIN, 0}};
+    const Row rows[] = {{1, 1}, {7, 7}, {0, 0}, {-1, 0}, {std::numeric_limits<int>::min(), 0}};
     for (const Row& row : rows) {
         EXPECT_EQ(gencode::generator(row.length).size(), row.size) << row.length;
         EXPECT_EQ(gencode::generatorFromSeed(row.length, 99u).size(), row.size) << row.length;
@@ -80,6 +90,91 @@ TEST(Generators, DrawFromTheWholeAlphabetAndOnlyFromIt) {
 // differ (a chance of 72^-32 of a false failure).
 TEST(PasswordGenerator, DiffersBetweenCallsInTheSameSecond) {
     EXPECT_NE(genpassword::generator2(32), genpassword::generator2(32));
+}
+
+// Byte sources for the mapping: counting bytes 0, 1, 2, ... from the first
+// call on, optionally after one block of bytes that are all dropped.
+unsigned countingNext = 0;
+int fillCalls = 0;
+
+void fillCounting(unsigned char* buffer, std::size_t size) {
+    ++fillCalls;
+    for (std::size_t i = 0; i < size; ++i) {
+        buffer[i] = static_cast<unsigned char>(countingNext++);
+    }
+}
+
+void fillDroppedThenCounting(unsigned char* buffer, std::size_t size) {
+    if (fillCalls > 0) {
+        fillCounting(buffer, size);
+        return;
+    }
+    ++fillCalls;
+    for (std::size_t i = 0; i < size; ++i) {
+        buffer[i] = static_cast<unsigned char>(216 + i % 40);
+    }
+}
+
+void fillFailing(unsigned char*, std::size_t) {
+    throw std::system_error(EIO, std::generic_category(), "random source");
+}
+
+// Each byte below 216 is the character at its remainder by 72, and the bytes
+// 216 to 255 are dropped, not folded onto the first characters: over two
+// rounds of all 256 bytes every character appears exactly six times, in
+// alphabet order. A block of nothing but dropped bytes is followed by another.
+TEST(PasswordGenerator, MapsEachByteBelow216ByItsRemainderAndDropsTheRest) {
+    std::string expected;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 3; ++i) {
+            expected += kPasswordAlphabet;
+        }
+    }
+    for (genpassword::RandomFill fill : {fillCounting, fillDroppedThenCounting}) {
+        countingNext = 0;
+        fillCalls = 0;
+        EXPECT_EQ(genpassword::generatorFromBytes(static_cast<int>(expected.size()), fill),
+                  expected);
+    }
+    EXPECT_GE(fillCalls, 2);
+}
+
+// Loosely uniform, only the 72 characters, and no stretch repeated: a
+// chi-square over 720,000 characters with 71 degrees of freedom averages 71
+// and is beyond 200 with a chance below 1e-12, while a plain remainder of
+// each byte gives about 14,000. A block of randomness used twice would repeat
+// the password's start further on.
+TEST(PasswordGenerator, CharactersAreUniformOverTheAlphabet) {
+    constexpr int kPerCharacter = 10000;
+    const std::string password =
+        genpassword::generator2(static_cast<int>(kPasswordAlphabet.size()) * kPerCharacter);
+    std::map<char, int> counts;
+    for (char ch : password) {
+        ++counts[ch];
+    }
+    ASSERT_EQ(charactersOf(password), charactersOf(kPasswordAlphabet));
+    double chiSquare = 0;
+    for (const auto& [ch, count] : counts) {
+        const double difference = count - kPerCharacter;
+        chiSquare += difference * difference / kPerCharacter;
+    }
+    EXPECT_LT(chiSquare, 200.0);
+    EXPECT_EQ(password.find(password.substr(0, 32), 1), std::string::npos);
+}
+
+// A source that cannot be read is a std::system_error, never a memory error,
+// so the dialogue reports the random source; the random device read in
+// blocks gives every byte asked or fails, never fewer bytes.
+class RandomSource : public testsupport::TempDirTest {};
+
+TEST_F(RandomSource, FailsWholeWhenItCannotGiveEveryByte) {
+    EXPECT_THROW(genpassword::generatorFromBytes(8, fillFailing), std::system_error);
+    writeFile("ten", "0123456789");
+    unsigned char buffer[11] = {};
+    genpassword::deviceRandomBytes("ten", buffer, 10);
+    EXPECT_EQ(std::string(buffer, buffer + 10), "0123456789");
+    EXPECT_THROW(genpassword::deviceRandomBytes("ten", buffer, 11), std::system_error);
+    EXPECT_THROW(genpassword::deviceRandomBytes("missing", buffer, 1), std::system_error);
 }
 
 }  // namespace
