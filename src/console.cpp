@@ -7,12 +7,31 @@
 #include <limits>
 #include <thread>
 
+#include "terminal.h"
+
 namespace console {
+
+void start() {
+    terminal::start();
+}
+
+void finish() {
+    terminal::finish();
+}
 
 void lineEnd(int count) {
     for (int i = 0; i < count; ++i) {
-        std::cout << '\n' << std::flush;
+        std::cout.put('\n');
     }
+}
+
+void flushOutput() {
+    std::cout.flush();
+}
+
+void prepareForShell() {
+    std::cout.flush();
+    terminal::release();
 }
 
 void printPath() {
@@ -113,7 +132,16 @@ bool inputEnded() {
     return std::cin.eof();
 }
 
+void beginCommandPrompt() {
+    if (terminal::cancelled()) {
+        terminal::clearCancel();
+        std::cin.clear();
+    }
+    terminal::markCommandPrompt();
+}
+
 void pause(int milliseconds) {
+    std::cout.flush();
 #ifdef ZENTROCALC_SHORT_PAUSES
     (void)milliseconds;
 #else

@@ -1,7 +1,11 @@
 // The console conventions that every command follows, defined once.
 //
-// Output: a line end is a newline followed by a flush; prompts and the input
-// marker "Path: " carry no line end, so the user types on the same line.
+// Output: a line end is a newline; prompts and the input marker "Path: "
+// carry no line end, so the user types on the same line. Output is flushed
+// only when someone waits for it: before every read of standard input (the
+// stream tie), before a pause or a shell command, before long work that
+// prints nothing, and at the end of the run. At a terminal the layer below
+// (terminal.h) gives the screen its UTF-8 form and edits the input lines.
 // Input: every read is from standard input. A read that fails before the end
 // of input is recovered (recoverInput) by the dialogue that made it, through
 // the number check, a read that reports "Errore", or by hand, so that no
@@ -17,10 +21,27 @@
 
 namespace console {
 
+// --- Start and end of the run -----------------------------------------------
+
+// Sets up standard input and output, the terminal layer included; called
+// first, before any input or output.
+void start();
+
+// Writes out all pending output and leaves the terminal as it was found.
+void finish();
+
 // --- Output ---------------------------------------------------------------
 
-// Prints count line ends (newline and flush each).
+// Prints count line ends.
 void lineEnd(int count = 1);
+
+// Shows everything printed so far: before work that prints nothing for a
+// while.
+void flushOutput();
+
+// Flushes and gives the terminal its own settings back: before a shell
+// command, which may use the terminal itself.
+void prepareForShell();
 
 // Prints the input marker "Path: " with no line end.
 void printPath();
@@ -127,9 +148,15 @@ void discardOne();
 // stops asking, and the command loop then leaves.
 bool inputEnded();
 
+// Called before each command line is read. At a terminal, Up and Down then
+// recall command lines, and a dialogue cancelled with Ctrl-C is over: its
+// end of input is cleared, so that the loop asks for the next command.
+void beginCommandPrompt();
+
 // --- Time -----------------------------------------------------------------
 
-// Sleeps the calling thread; test builds made for fuzzing shorten every pause.
+// Shows all output, then sleeps the calling thread; test builds made for
+// fuzzing shorten every pause.
 void pause(int milliseconds);
 
 }  // namespace console

@@ -58,7 +58,7 @@ constexpr const char* kRightsNoticeRedraw = "Tutti i diritti sono riservati a Ze
 // say on the error channel (a missing `open`, `clear` without a terminal) is
 // kept off it too, since the program never writes there.
 void runShell(const std::string& command) {
-    std::cout << std::flush;
+    console::prepareForShell();
     const int savedErrors = dup(STDERR_FILENO);
     const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (devNull >= 0) {
@@ -173,6 +173,7 @@ bool promptForCommand(std::string& line) {
     std::cout << "Cosa vuoi fare?";
     lineEnd(2);
     printPath();
+    console::beginCommandPrompt();
     return console::readLine(line);
 }
 
@@ -853,10 +854,13 @@ void runCipherChoice(bool encrypt) {
         printMessage("Errore: il file di input non esiste.");
         return;
     }
+    // The work prints nothing until it is done: what came before shows now.
     if (encrypt) {
         lineEnd();
+        console::flushOutput();
         cripton::encrypt_file(input, output, key);
     } else {
+        console::flushOutput();
         cripton::decrypt_file(input, output, key);
     }
 }
@@ -1046,6 +1050,7 @@ int main(int argc, char** argv) {
     if (argc > 1) {
         return answerArguments(argc, argv);
     }
+    console::start();
     startUp();
     std::string line;
     bool firstPrompt = true;
@@ -1099,5 +1104,6 @@ int main(int argc, char** argv) {
         lineEnd(2);
     }
     leave();
+    console::finish();
     return 0;
 }

@@ -1,0 +1,62 @@
+// The terminal layer under the console: the buffered standard output, the
+// UTF-8 screen form of the program's Latin-1 texts, and the line editor with
+// its recall lists, raw mode and signal handling. Only the console uses it;
+// everything else keeps talking to std::cin and std::cout.
+//
+// Nothing here changes a byte read or written when standard input or output
+// is a pipe or a file: the screen form needs a terminal in a UTF-8 locale, the
+// editor a terminal on both sides and a TERM other than "dumb".
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace terminal {
+
+// --- Screen form of the output ---------------------------------------------
+
+// Where a stream of bytes stands between two pieces: the start of a UTF-8
+// sequence that the next piece may complete.
+struct Utf8Repair {
+    unsigned char held[4] = {0, 0, 0, 0};
+    int heldCount = 0;
+    int needed = 0;
+};
+
+// Appends to screen the UTF-8 form of size bytes: valid UTF-8 sequences as
+// they are, every other byte as the Latin-1 character it stands for. A
+// sequence that the bytes leave unfinished is held in state for the next call.
+void repairUtf8(Utf8Repair& state, const char* bytes, std::size_t size, std::string& screen);
+
+// Appends the held bytes, if any, as Latin-1 characters: nothing will finish
+// them.
+void settleUtf8(Utf8Repair& state, std::string& screen);
+
+// --- Life cycle --------------------------------------------------------------
+
+// Unsynchronises the standard streams from C stdio and gives standard output
+// a 64 KiB buffer of its own; then, as the environment allows, the screen form
+// and the line editor. Called once, before any input or output.
+void start();
+
+// Writes out everything pending, held bytes included, and leaves the
+// terminal's settings as they were found. Called at the end of the run.
+void finish();
+
+// Gives the terminal back its own settings, if the editor holds it; the
+// editor takes it again for the next line it edits. Called before a shell
+// command.
+void release();
+
+// --- Line editor state seen by the console ----------------------------------
+
+// The next line read is a command line: Up and Down step through the command
+// lines of this run instead of the answers.
+void markCommandPrompt();
+
+// True once Ctrl-C cancelled a dialogue: every read then sees the end of
+// input until clearCancel().
+bool cancelled();
+void clearCancel();
+
+}  // namespace terminal

@@ -1,0 +1,518 @@
+// Whole-program sessions driven as a person would: under a pseudo-terminal
+// (typed keys, what the program drew and recorded, the terminal's settings
+// after the run) and through pipes that answer only once the prompt has
+// arrived. Every wait has a deadline, so a program that hangs fails the test.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "file_bytes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kDeadlineMs = 10000;
+
+const char* const kUp = "\x1b[A";
+const char* const kLeft = "\x1b[D";
+const char* const kHome = "\x1b[H";
+const char* const kEnd = "\x1b[F";
+
+// The program running in a fresh directory, its output collected as it
+// comes. Through a pseudo-terminal, or through two pipes.
+class Session {
+public:
+    enum class Kind { kTerminal, kPipes };
+
+    Session(Kind kind, const char* locale) {
+        std::string pattern = (fs::temp_directory_path() / "zentrocalc-term-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            ADD_FAILURE() << "no temporary directory";
+            return;
+        }
+        dir = pattern;
+        if (kind == Kind::kTerminal) {
+            startUnderTerminal(locale);
+        } else {
+            startThroughPipes();
+        }
+    }
+
+    ~Session() {
+        if (shell_ > 0) {
+            kill(pid_, SIGKILL);
+            kill(shell_, SIGKILL);
+            waitpid(shell_, nullptr, 0);
+        }
+        for (int fd : {master_, slave_, toProgram_}) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+
+    void type(const std::string& keys) {
+        const int fd = toProgram_ >= 0 ? toProgram_ : master_;
+        ASSERT_EQ(write(fd, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+
+    // Waits until text has arrived after everything waited for so far.
+    bool waitFor(const std::string& text) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(kDeadlineMs);
+        for (;;) {
+            const std::size_t found = output.find(text, seen_);
+            if (found != std::string::npos) {
+                seen_ = found + text.size();
+                return true;
+            }
+            if (!readSome(deadline)) {
+                ADD_FAILURE() << "never arrived: \"" << text << "\"; output so far:\n" << output;
+                return false;
+            }
+        }
+    }
+
+    // Waits until a prompt has arrived at the start of a screen row and the
+    // line editor has drawn its line after it: keys typed before then would
+    // meet the terminal's own line discipline, not the editor. (A redraw
+    // repeats the prompt after a carriage return, never after a newline.)
+    bool waitForEditor(const std::string& prompt) {
+        return waitFor("\n" + prompt) && waitFor("\x1b[K");
+    }
+
+    // Waits for the program to end: its exit status, 128 plus the signal
+    // that killed it, or -1 if it is still running at the deadline.
+    int exitStatus() {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(kDeadlineMs);
+        for (;;) {
+            int status = 0;
+            if (waitpid(shell_, &status, WNOHANG) == shell_) {
+                shell_ = -1;
+                while (readSome(Clock::now() + std::chrono::milliseconds(50))) {
+                }
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            if (Clock::now() > deadline) {
+                return -1;
+            }
+            readSome(std::min(deadline, Clock::now() + std::chrono::milliseconds(10)));
+        }
+    }
+
+    // The terminal's window changes size; its foreground gets SIGWINCH.
+    void resize(unsigned short columns) {
+        struct winsize size = {24, columns, 0, 0};
+        EXPECT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
+    }
+
+    void signal(int number) {
+        kill(pid_, number);
+    }
+
+    struct termios settings() const {
+        struct termios now;
+        std::memset(&now, 0, sizeof now);
+        EXPECT_EQ(tcgetattr(slave_, &now), 0);
+        return now;
+    }
+
+    std::string history() const {
+        return filebytes::readFile(dir / "function_history.txt");
+    }
+
+    fs::path dir;
+    std::string output;
+
+private:
+    // The program runs as a shell would run it: in a process group of its
+    // own in the foreground of the terminal, under a parent in the same
+    // session, so that a stop signal stops it.
+    void startUnderTerminal(const char* locale) {
+        struct winsize size = {24, 80, 0, 0};
+        ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+        int report[2];
+        ASSERT_EQ(pipe(report), 0);
+        shell_ = fork();
+        if (shell_ == 0) {
+            close(master_);
+            close(report[0]);
+            runAsShell(locale, report[1]);
+        }
+        close(report[1]);
+        struct pollfd ready = {report[0], POLLIN, 0};
+        ASSERT_EQ(poll(&ready, 1, kDeadlineMs), 1);
+        ASSERT_EQ(read(report[0], &pid_, sizeof pid_), static_cast<ssize_t>(sizeof pid_));
+        close(report[0]);
+    }
+
+    // Exits with the program's status, or 128 plus the signal that ended it.
+    [[noreturn]] void runAsShell(const char* locale, int report) {
+        if (login_tty(slave_) != 0) {
+            _exit(125);
+        }
+        const pid_t program = fork();
+        if (program == 0) {
+            setpgid(0, 0);
+            std::signal(SIGTTOU, SIG_IGN);
+            tcsetpgrp(STDIN_FILENO, getpid());
+            std::signal(SIGTTOU, SIG_DFL);
+            setenv("TERM", "xterm", 1);
+            setenv("LC_ALL", locale, 1);
+            runProgram();
+        }
+        if (write(report, &program, sizeof program) != static_cast<ssize_t>(sizeof program)) {
+            _exit(125);
+        }
+        for (;;) {
+            int status = 0;
+            if (waitpid(program, &status, WUNTRACED) < 0) {
+                _exit(125);
+            }
+            if (WIFEXITED(status)) {
+                _exit(WEXITSTATUS(status));
+            }
+            if (WIFSIGNALED(status)) {
+                _exit(128 + WTERMSIG(status));
+            }
+        }
+    }
+
+    void startThroughPipes() {
+        int in[2];
+        int out[2];
+        ASSERT_EQ(pipe(in), 0);
+        ASSERT_EQ(pipe(out), 0);
+        pid_ = fork();
+        shell_ = pid_;
+        if (pid_ == 0) {
+            dup2(in[0], STDIN_FILENO);
+            dup2(out[1], STDOUT_FILENO);
+            close(in[0]);
+            close(in[1]);
+            close(out[0]);
+            close(out[1]);
+            runProgram();
+        }
+        close(in[0]);
+        close(out[1]);
+        toProgram_ = in[1];
+        master_ = out[0];
+    }
+
+    [[noreturn]] void runProgram() {
+        if (chdir(dir.c_str()) != 0) {
+            _exit(126);
+        }
+        // The shell commands the program runs do nothing here.
+        setenv("PATH", "/nonexistent", 1);
+        execl(ZENTROCALC_PROGRAM, ZENTROCALC_PROGRAM, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+
+    // False once the deadline has passed or the program's side is closed.
+    bool readSome(Clock::time_point deadline) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        struct pollfd ready = {master_, POLLIN, 0};
+        if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+            return false;
+        }
+        char chunk[4096];
+        const ssize_t got = read(master_, chunk, sizeof chunk);
+        if (got <= 0) {
+            return false;
+        }
+        output.append(chunk, static_cast<std::size_t>(got));
+        return true;
+    }
+
+    // The program, and the process whose end the session waits for: the
+    // program itself, or the shell-like parent under a terminal.
+    pid_t pid_ = -1;
+    pid_t shell_ = -1;
+    int master_ = -1;
+    int slave_ = -1;
+    int toProgram_ = -1;
+    std::size_t seen_ = 0;
+};
+
+constexpr const char* kUtf8Locale = "C.UTF-8";
+const char* const kPrompt = "Cosa vuoi fare?\r\n\r\nPath: ";
+
+bool sameSettings(const struct termios& a, const struct termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// --- Under a terminal -----------------------------------------------------------
+
+TEST(AtATerminal, TheProgramsLatin1TextsArriveAsUtf8InAUtf8LocaleOnly) {
+    struct Case {
+        const char* locale;
+        const char* notice;
+    };
+    for (const Case& c :
+         {Case{kUtf8Locale, "Zentrocalc\xC2\xA9\r\n"}, Case{"C", "Zentrocalc\xA9\r\n"}}) {
+        SCOPED_TRACE(c.locale);
+        Session session(Session::Kind::kTerminal, c.locale);
+        ASSERT_TRUE(session.waitForEditor(kPrompt));
+        session.type("k\r");
+        EXPECT_TRUE(session.waitFor(c.notice));
+        ASSERT_TRUE(session.waitForEditor(kPrompt));
+        session.type("x\r");
+        EXPECT_EQ(session.exitStatus(), 0);
+    }
+}
+
+// A typed expression, edited before Enter: the dialogue reads the edited line.
+TEST(AtATerminal, EditingKeysChangeTheLineTheDialogueReads) {
+    struct Case {
+        std::string keys;
+        const char* result;
+    };
+    const std::vector<Case> cases = {
+        {std::string("2*35") + kLeft + "\x7f" + "4", "Risultato: 90\r\n"},
+        {std::string("9") + kHome + "1" + kEnd + "+1", "Risultato: 20\r\n"},
+        {std::string("55\x01\x0b") + "7*6", "Risultato: 42\r\n"},
+        {std::string("1+2\x15") + "8", "Risultato: 8\r\n"},
+        {std::string("12") + kLeft + "\x04", "Risultato: 1\r\n"},
+        {std::string("2 99\x17\x08") + "*3", "Risultato: 6\r\n"},
+        // One character, two bytes: one Backspace takes it whole.
+        {std::string("7\xC3\xA9\x08") + "+1", "Risultato: 8\r\n"},
+        {std::string("6\xC3\xA9") + kLeft + kLeft + "9" + kEnd + "\x7f", "Risultato: 96\r\n"},
+        // Unknown sequences (F5, F1, Ctrl-Right) are dropped whole.
+        {std::string("2\x1b[15~\x1bOP\x1b[1;5C+2"), "Risultato: 4\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        Session session(Session::Kind::kTerminal, kUtf8Locale);
+        ASSERT_TRUE(session.waitForEditor(kPrompt));
+        session.type("e\r");
+        ASSERT_TRUE(session.waitForEditor("Path: "));
+        session.type("2\r");
+        ASSERT_TRUE(session.waitForEditor("Inserisci l'espressione: "));
+        session.type(c.keys + "\r");
+        EXPECT_TRUE(session.waitFor(c.result));
+        ASSERT_TRUE(session.waitForEditor(kPrompt));
+        session.type("\x04");
+        EXPECT_EQ(session.exitStatus(), 0);
+        EXPECT_EQ(session.history(), "e\n");
+    }
+}
+
+// A line longer than the screen scrolls sideways and stays editable, also
+// across a change of the window's size.
+TEST(AtATerminal, ALongLineStaysEditableAcrossAResize) {
+    Session session(Session::Kind::kTerminal, kUtf8Locale);
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("e\r");
+    ASSERT_TRUE(session.waitForEditor("Path: "));
+    session.type("2\r");
+    ASSERT_TRUE(session.waitForEditor("Inserisci l'espressione: "));
+    std::string sum = "1";
+    for (int i = 0; i < 60; ++i) {
+        sum += "+1";
+    }
+    session.type(sum);
+    ASSERT_TRUE(session.waitFor("+1\x1b[K"));
+    const std::size_t resizedAt = session.output.size();
+    session.resize(40);
+    // The redraw for the new width.
+    ASSERT_TRUE(session.waitFor("\x1b[K"));
+    session.type(std::string(kHome) + "2*");
+    ASSERT_TRUE(session.waitFor("2*1+1"));
+    session.type(std::string(kEnd) + "+1\r");
+    EXPECT_TRUE(session.waitFor("Risultato: 63\r\n"));
+    // Every row drawn since fits the new width.
+    for (std::size_t end = session.output.find("\x1b[K", resizedAt); end != std::string::npos;
+         end = session.output.find("\x1b[K", end + 1)) {
+        const std::size_t row = session.output.rfind('\r', end);
+        EXPECT_LT(end - row - 1, 40u) << session.output.substr(row + 1, end - row - 1);
+    }
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("\x04");
+    EXPECT_EQ(session.exitStatus(), 0);
+}
+
+// Up at the command prompt brings back the command line; Up inside the
+// dialogue brings back the previous answer, not a command line.
+TEST(AtATerminal, UpRecallsCommandsAtThePromptAndAnswersInADialogue) {
+    Session session(Session::Kind::kTerminal, kUtf8Locale);
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("z\r");
+    ASSERT_TRUE(session.waitForEditor("Inserisci valore:"));
+    session.type("30\r");
+    ASSERT_TRUE(session.waitFor("Risultato: 0.5"));
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type(std::string(kUp) + "\r");
+    ASSERT_TRUE(session.waitForEditor("Inserisci valore:"));
+    session.type(std::string(kUp) + "0\r");
+    EXPECT_TRUE(session.waitFor("Risultato: -0.866025"));
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("x\r");
+    EXPECT_EQ(session.exitStatus(), 0);
+    EXPECT_EQ(session.history(), "z\nz\nx\n");
+}
+
+TEST(AtATerminal, CtrlCInADialogueCancelsItAndTheLoopGoesOn) {
+    Session session(Session::Kind::kTerminal, kUtf8Locale);
+    const struct termios before = session.settings();
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("a\r");
+    ASSERT_TRUE(session.waitForEditor("Inserisci quanti valori vuoi utilizzare: "));
+    session.type("1000\r");
+    ASSERT_TRUE(session.waitForEditor("Valore: "));
+    session.type("5\r");
+    ASSERT_TRUE(session.waitForEditor("Valore: "));
+    session.type("7\x03");
+    ASSERT_TRUE(session.waitFor("^C\r\n"));
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    EXPECT_EQ(session.output.find("Risultato"), std::string::npos);
+    EXPECT_EQ(session.output.find("Valore: ", session.output.rfind("^C")), std::string::npos);
+    // Ctrl-C at the command prompt drops the line typed so far.
+    session.type("abc\x03");
+    ASSERT_TRUE(session.waitFor("^C\r"));
+    ASSERT_TRUE(session.waitForEditor("Path: "));
+    session.type("h\r");
+    EXPECT_TRUE(session.waitFor("Per eseguire una comando"));
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("\x04");
+    EXPECT_TRUE(session.waitFor("Ok,sto uscendo...\r\n\r\n"));
+    EXPECT_EQ(session.exitStatus(), 0);
+    EXPECT_EQ(session.history(), "a\nh\n");
+    EXPECT_TRUE(sameSettings(before, session.settings()));
+}
+
+// Killed or stopped while a line is edited, the program gives the terminal
+// its settings back first.
+TEST(AtATerminal, TheTerminalsSettingsComeBackWhenTheProgramIsKilledOrStopped) {
+    for (int number : {SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(number));
+        Session session(Session::Kind::kTerminal, kUtf8Locale);
+        const struct termios before = session.settings();
+        ASSERT_TRUE(session.waitForEditor(kPrompt));
+        session.type("q\r");
+        ASSERT_TRUE(session.waitForEditor("Inserisci quanti valori vuoi utilizzare: "));
+        // The editor is waiting in raw mode once an unfinished line is drawn.
+        session.type("12");
+        ASSERT_TRUE(session.waitFor("12"));
+        EXPECT_FALSE(sameSettings(before, session.settings()));
+        session.signal(number);
+        EXPECT_EQ(session.exitStatus(), 128 + number);
+        EXPECT_TRUE(sameSettings(before, session.settings()));
+    }
+}
+
+TEST(AtATerminal, StoppedAndContinuedTheEditorTakesTheTerminalAgain) {
+    Session session(Session::Kind::kTerminal, kUtf8Locale);
+    const struct termios before = session.settings();
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("y");
+    ASSERT_TRUE(session.waitFor("y"));
+    session.signal(SIGTSTP);
+    // The stop is seen by the terminal settings coming back.
+    bool restored = false;
+    for (int i = 0; i < 500 && !restored; ++i) {
+        restored = sameSettings(before, session.settings());
+        usleep(10000);
+    }
+    EXPECT_TRUE(restored);
+    session.signal(SIGCONT);
+    session.type("\r");
+    EXPECT_TRUE(session.waitFor("Funzione non valida.Riprova"));
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("x\r");
+    EXPECT_EQ(session.exitStatus(), 0);
+    EXPECT_EQ(session.history(), "y\nx\n");
+    EXPECT_TRUE(sameSettings(before, session.settings()));
+}
+
+// --- Through pipes ------------------------------------------------------------------
+
+// Each answer is written only after its prompt has arrived: a prompt left in
+// the output buffer would stop the session at its deadline.
+TEST(ThroughPipes, EveryPromptArrivesBeforeTheProgramWaits) {
+    Session session(Session::Kind::kPipes, "C");
+    const std::pair<const char*, const char*> steps[] = {
+        {"Cosa vuoi fare?\n\nPath: ", "a\n"},
+        {"Inserisci quanti valori vuoi utilizzare: ", "2\n"},
+        {"Valore: ", "3\n"},
+        {"Valore: ", "4\n"},
+        {"Risultato: 7\n\nCosa vuoi fare?\n\nPath: ", "@\n"},
+        {"Vuoi vedere(v) o cancellare(c) la cronologia?\nPath: ", "v\n"},
+        {"a\n@\n\n\nCosa vuoi fare?\n\nPath: ", "5\n"},
+        {"Tipo Grafico (es 'Torta'):", "Barre\n"},
+        {"Inserisci il titolo del grafico: ", "t\n"},
+        {"Inserisci il titolo dell'asse x:", "x\n"},
+        {"Inserisci il titolo dell'asse y:", "y\n"},
+        {"(o '-1' per finire l'inserimento) :", "3\n"},
+        {"Inserisci l'etichetta del dato :", "uno\n"},
+        {"(o '-1' per finire l'inserimento) :", "-1\n"},
+        {"uno: ***\n\n\nCosa vuoi fare?\n\nPath: ", "x\n"},
+    };
+    for (const auto& step : steps) {
+        ASSERT_TRUE(session.waitFor(step.first));
+        session.type(step.second);
+    }
+    EXPECT_TRUE(session.waitFor("Ok,sto uscendo...\n\n"));
+    EXPECT_EQ(session.exitStatus(), 0);
+}
+
+// A long listing goes out in 64 KiB pieces, not one system call per line:
+// counted with strace, where it is installed.
+TEST(ThroughPipes, AHistoryViewTakesOneWritePer64KiBOfOutputPlusOnePerPrompt) {
+    if (std::system("command -v strace >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    Session session(Session::Kind::kPipes, "C");
+    session.type("x\n");
+    ASSERT_EQ(session.exitStatus(), 0);
+    std::string history;
+    for (int i = 0; i < 20000; ++i) {
+        history += "voce numero " + std::to_string(i) + "\n";
+    }
+    filebytes::writeFile(session.dir / "function_history.txt", history);
+    filebytes::writeFile(session.dir / "input.txt", "@\nv\nx\n");
+    const std::string command =
+        "cd '" + session.dir.string() +
+        "' && strace -qq -e trace=write -o trace.txt env PATH=/nonexistent " +
+        // The leak check of a sanitizer build cannot run traced.
+        "ASAN_OPTIONS=detect_leaks=0 " + ZENTROCALC_PROGRAM + " <input.txt >output.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::size_t bytes = fs::file_size(session.dir / "output.txt");
+    ASSERT_GT(bytes, history.size());
+    std::istringstream trace(filebytes::readFile(session.dir / "trace.txt"));
+    std::size_t writes = 0;
+    for (std::string line; std::getline(trace, line);) {
+        writes += line.rfind("write(1,", 0) == 0 ? 1 : 0;
+    }
+    // Three reads, two shell commands and the farewell's pause flush too.
+    EXPECT_LE(writes, bytes / 65536 + 1 + 6);
+}
+
+}  // namespace
