@@ -272,6 +272,20 @@ bool sameSettings(const struct termios& a, const struct termios& b) {
            a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
+// From the command prompt into the dialogue that reads a whole expression:
+// true once the editor waits there for keys.
+bool openExpressionDialogue(Session& session) {
+    if (!session.waitForEditor(kPrompt)) {
+        return false;
+    }
+    session.type("e\r");
+    if (!session.waitForEditor("Path: ")) {
+        return false;
+    }
+    session.type("2\r");
+    return session.waitForEditor("Inserisci l'espressione: ");
+}
+
 // --- Under a terminal -----------------------------------------------------------
 
 TEST(AtATerminal, TheProgramsLatin1TextsArriveAsUtf8InAUtf8LocaleOnly) {
@@ -318,11 +332,7 @@ TEST(AtATerminal, EditingKeysChangeTheLineTheDialogueReads) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.result);
         Session session(Session::Kind::kTerminal, kUtf8Locale);
-        ASSERT_TRUE(session.waitForEditor(kPrompt));
-        session.type("e\r");
-        ASSERT_TRUE(session.waitForEditor("Path: "));
-        session.type("2\r");
-        ASSERT_TRUE(session.waitForEditor("Inserisci l'espressione: "));
+        ASSERT_TRUE(openExpressionDialogue(session));
         session.type(c.keys + "\r");
         EXPECT_TRUE(session.waitFor(c.result));
         ASSERT_TRUE(session.waitForEditor(kPrompt));
@@ -336,11 +346,7 @@ TEST(AtATerminal, EditingKeysChangeTheLineTheDialogueReads) {
 // line stays as it was, cursor included.
 TEST(AtATerminal, CtrlLRedrawsThePromptWithTheLineOnAClearScreen) {
     Session session(Session::Kind::kTerminal, kUtf8Locale);
-    ASSERT_TRUE(session.waitForEditor(kPrompt));
-    session.type("e\r");
-    ASSERT_TRUE(session.waitForEditor("Path: "));
-    session.type("2\r");
-    ASSERT_TRUE(session.waitForEditor("Inserisci l'espressione: "));
+    ASSERT_TRUE(openExpressionDialogue(session));
     session.type(std::string("12+3") + kLeft);
     ASSERT_TRUE(session.waitFor("12+3\x1b[K"));
     session.type("\x0c");
@@ -358,11 +364,7 @@ TEST(AtATerminal, CtrlLRedrawsThePromptWithTheLineOnAClearScreen) {
 // across a change of the window's size.
 TEST(AtATerminal, ALongLineStaysEditableAcrossAResize) {
     Session session(Session::Kind::kTerminal, kUtf8Locale);
-    ASSERT_TRUE(session.waitForEditor(kPrompt));
-    session.type("e\r");
-    ASSERT_TRUE(session.waitForEditor("Path: "));
-    session.type("2\r");
-    ASSERT_TRUE(session.waitForEditor("Inserisci l'espressione: "));
+    ASSERT_TRUE(openExpressionDialogue(session));
     std::string sum = "1";
     for (int i = 0; i < 60; ++i) {
         sum += "+1";
