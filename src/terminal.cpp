@@ -465,8 +465,10 @@ struct Editor {
     std::size_t scroll = 0;  // the first character of the line in view
     std::vector<std::string> commands;
     std::vector<std::string> answers;
-    std::size_t recallIndex = 0;  // the size of the list: the line being typed
-    std::string typed;            // the line being typed, while a recalled one shows
+    // Where Up and Down stand in the recall list; at its size, on the line
+    // being typed, which typed keeps while a recalled line shows.
+    std::size_t recallIndex = 0;
+    std::string typed;
     std::string promptScreen;
     std::size_t promptCharacters = 0;
     bool newRowNeeded = false;  // the line has a screen row of its own below the prompt
@@ -528,7 +530,7 @@ void appendLineInView(const Editor& editor, std::size_t room, std::string& frame
 }
 
 // Draws the prompt's last row and the line in view, then puts the cursor in
-// place, in one write.
+// place.
 void redraw(Editor& editor) {
     const std::size_t columns = static_cast<std::size_t>(screenColumns());
     std::string promptTail;
