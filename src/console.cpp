@@ -82,6 +82,13 @@ bool readChar(char& ch) {
 }
 
 void recoverInput() {
+    if (std::cin.eof()) {
+        // Nothing is left to drop, and asking for the rest of the line would
+        // wait for a new one at a terminal, where Ctrl-D ends the input only
+        // for the read that met it. The end stays reported.
+        std::cin.clear(std::ios::eofbit);
+        return;
+    }
     std::cin.clear();
     // Reaching the end here sets the end-of-file flag again, which is what
     // tells the caller that nothing more will come.

@@ -1047,10 +1047,14 @@ void drawChart() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1) {
-        return answerArguments(argc, argv);
-    }
+    // The console comes first, so that the help text too reaches a UTF-8
+    // terminal in its screen form.
     console::start();
+    if (argc > 1) {
+        const int status = answerArguments(argc, argv);
+        console::finish();
+        return status;
+    }
     startUp();
     std::string line;
     bool firstPrompt = true;

@@ -569,6 +569,12 @@ void finishShownLine(Editor& editor, const char* text) {
 void afterSignal(Editor& editor) {
     if (resumed) {
         resumed = 0;
+        // Continued in the background ("bg"): the terminal belongs to the
+        // shell until "fg" continues the program again, so it is neither set
+        // nor drawn on now.
+        if (tcgetpgrp(STDIN_FILENO) != getpgrp()) {
+            return;
+        }
         tcsetattr(STDIN_FILENO, TCSANOW, &rawSettings);
         resized = 1;
     }
@@ -916,6 +922,34 @@ private:
 
 EditorBuffer* input = nullptr;
 
+// Standard input when no line is edited. Output is flushed right before the
+// program would wait for input, that is before each read of the descriptor,
+// and not before each read of the stream: a thousand answers already waiting
+// in a pipe then cost no write each, and a person still sees every prompt
+// before the program waits. Read errors other than an interruption end the
+// input, as they end a stream.
+class PlainInputBuffer : public std::streambuf {
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) {
+            return traits_type::to_int_type(*gptr());
+        }
+        std::cout.flush();
+        ssize_t got = 0;
+        do {
+            got = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
+        } while (got < 0 && errno == EINTR);
+        if (got <= 0) {
+            return traits_type::eof();
+        }
+        setg(buffer_, buffer_, buffer_ + got);
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    char buffer_[64 * 1024];
+};
+
 bool localeIsUtf8() {
     bool utf8 = false;
     if (setlocale(LC_CTYPE, "") != nullptr) {
@@ -944,7 +978,11 @@ void start() {
     if (edit) {
         input = new EditorBuffer(utf8);
         std::cin.rdbuf(input);
+    } else {
+        std::cin.rdbuf(new PlainInputBuffer);
     }
+    // Both input buffers flush the output before they wait themselves.
+    std::cin.tie(nullptr);
 }
 
 void finish() {

@@ -47,7 +47,10 @@ class Session {
 public:
     enum class Kind { kTerminal, kPipes };
 
-    Session(Kind kind, const char* locale) {
+    // Under a terminal, TERM is term and the program gets argument, if any.
+    Session(Kind kind, const char* locale, const char* term = "xterm",
+            const char* argument = nullptr)
+        : term_(term), argument_(argument) {
         std::string pattern = (fs::temp_directory_path() / "zentrocalc-term-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
             ADD_FAILURE() << "no temporary directory";
@@ -181,7 +184,7 @@ private:
             std::signal(SIGTTOU, SIG_IGN);
             tcsetpgrp(STDIN_FILENO, getpid());
             std::signal(SIGTTOU, SIG_DFL);
-            setenv("TERM", "xterm", 1);
+            setenv("TERM", term_, 1);
             setenv("LC_ALL", locale, 1);
             runProgram();
         }
@@ -230,7 +233,7 @@ private:
         }
         // The shell commands the program runs do nothing here.
         setenv("PATH", "/nonexistent", 1);
-        execl(ZENTROCALC_PROGRAM, ZENTROCALC_PROGRAM, static_cast<char*>(nullptr));
+        execl(ZENTROCALC_PROGRAM, ZENTROCALC_PROGRAM, argument_, static_cast<char*>(nullptr));
         _exit(127);
     }
 
@@ -256,6 +259,8 @@ private:
 
     // The program, and the process whose end the session waits for: the
     // program itself, or the shell-like parent under a terminal.
+    const char* term_;
+    const char* argument_;
     pid_t pid_ = -1;
     pid_t shell_ = -1;
     int master_ = -1;
@@ -304,6 +309,34 @@ TEST(AtATerminal, TheProgramsLatin1TextsArriveAsUtf8InAUtf8LocaleOnly) {
         session.type("x\r");
         EXPECT_EQ(session.exitStatus(), 0);
     }
+}
+
+// The help text is the program's too: its Latin-1 letter reaches a UTF-8
+// terminal as UTF-8.
+TEST(AtATerminal, TheHelpTextArrivesAsUtf8InAUtf8Locale) {
+    Session session(Session::Kind::kTerminal, kUtf8Locale, "xterm", "--help");
+    EXPECT_TRUE(session.waitFor("La cronologia dei comandi \xC3\xA8 nel file"));
+    EXPECT_EQ(session.exitStatus(), 0);
+}
+
+// With no line editor (TERM=dumb), Ctrl-D on an empty line inside a dialogue
+// is the end of input there too: the dialogue stops and the run ends at the
+// next prompt, with nothing more typed. A terminal's end of input holds only
+// for the read that met it, so nothing may wait for the rest of a line.
+TEST(AtATerminal, CtrlDInADialogueWithoutTheEditorEndsTheRunAtTheNextPrompt) {
+    Session session(Session::Kind::kTerminal, kUtf8Locale, "dumb");
+    ASSERT_TRUE(session.waitFor(kPrompt));
+    session.type("a\r");
+    ASSERT_TRUE(session.waitFor("Inserisci quanti valori vuoi utilizzare: "));
+    session.type("3\r");
+    ASSERT_TRUE(session.waitFor("Valore: "));
+    session.type("4\r");
+    ASSERT_TRUE(session.waitFor("Valore: "));
+    session.type("\x04");
+    EXPECT_TRUE(session.waitFor("\r\nErrore\r\n\r\n\r\n" + std::string(kPrompt)));
+    EXPECT_TRUE(session.waitFor("Ok,sto uscendo..."));
+    EXPECT_EQ(session.exitStatus(), 0);
+    EXPECT_EQ(session.history(), "a\n");
 }
 
 // A typed expression, edited before Enter: the dialogue reads the edited line.
