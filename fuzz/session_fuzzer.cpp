@@ -67,6 +67,7 @@
 namespace fs = std::filesystem;
 
 using filebytes::readFile;
+using filebytes::splitLines;
 using filebytes::writeFile;
 
 namespace {
@@ -554,20 +555,6 @@ std::string generateSession(std::uint64_t sessionSeed, int& redraws) {
 }
 
 // --- Checking a run -----------------------------------------------------------------
-
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
 
 bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() &&

@@ -36,31 +36,15 @@ std::string nameOf(const std::string& entry) {
     return entry.substr(0, entry.find('='));
 }
 
-// The child's whole environment: nothing of the caller's but the sanitizer
-// settings, so that a sanitizer build reports alike, then the additions.
 std::vector<std::string> childEnvironment(const Request& request, const fs::path& bin,
                                           const fs::path& shellLog) {
-    std::vector<std::string> environment = {"PATH=" + bin.string() + ":/usr/bin:/bin",
-                                            "HOME=" + request.directory.string(), "LC_ALL=C"};
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
-        if (const char* value = std::getenv(name)) {
-            environment.push_back(std::string(name) + "=" + value);
-        }
-    }
-    std::vector<std::string> additions = request.environment;
+    std::vector<std::string> additions = {"PATH=" + bin.string() + ":/usr/bin:/bin"};
     if (!request.shellRecorder.empty()) {
-        additions.insert(additions.begin(), {"LD_PRELOAD=" + request.shellRecorder,
-                                             "ZENTROCALC_SHELL_LOG=" + shellLog.string()});
+        additions.insert(additions.end(), {"LD_PRELOAD=" + request.shellRecorder,
+                                           "ZENTROCALC_SHELL_LOG=" + shellLog.string()});
     }
-    for (const std::string& addition : additions) {
-        const std::string name = nameOf(addition);
-        environment.erase(
-            std::remove_if(environment.begin(), environment.end(),
-                           [&](const std::string& entry) { return nameOf(entry) == name; }),
-            environment.end());
-        environment.push_back(addition);
-    }
-    return environment;
+    additions.insert(additions.end(), request.environment.begin(), request.environment.end());
+    return cleanedEnvironment(request.directory, additions);
 }
 
 std::vector<char*> pointersTo(std::vector<std::string>& strings) {
@@ -110,6 +94,27 @@ void closeIfOpen(int& fd) {
 }
 
 }  // namespace
+
+std::vector<std::string> cleanedEnvironment(const fs::path& home,
+                                            const std::vector<std::string>& additions) {
+    std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "HOME=" + home.string(),
+                                            "LC_ALL=C"};
+    // The caller's sanitizer settings, so that a sanitizer build reports alike.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name)) {
+            environment.push_back(std::string(name) + "=" + value);
+        }
+    }
+    for (const std::string& addition : additions) {
+        const std::string name = nameOf(addition);
+        environment.erase(
+            std::remove_if(environment.begin(), environment.end(),
+                           [&](const std::string& entry) { return nameOf(entry) == name; }),
+            environment.end());
+        environment.push_back(addition);
+    }
+    return environment;
+}
 
 fs::path makeTemporaryDirectory(const std::string& prefix) {
     std::string pattern = (fs::temp_directory_path() / (prefix + "XXXXXX")).string();

@@ -97,8 +97,15 @@ bool exitedWith(const Result& result, int code);
 // "killed by signal 11" or "timed out".
 std::string describeEnd(const Result& result);
 
+// The whole environment of a run: nothing of the caller's but the sanitizer
+// settings, PATH=/usr/bin:/bin, HOME=home and LC_ALL=C, then the additions
+// (NAME=VALUE; a later entry with the same name wins). For runners that
+// cannot use start, such as one under a pseudo-terminal.
+std::vector<std::string> cleanedEnvironment(const std::filesystem::path& home,
+                                            const std::vector<std::string>& additions);
+
 // A fresh, empty directory below the system's temporary folder, whose name
-// starts with prefix.
+// starts with prefix. Throws std::runtime_error when it cannot be made.
 std::filesystem::path makeTemporaryDirectory(const std::string& prefix);
 
 }  // namespace sandbox
