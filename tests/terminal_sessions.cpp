@@ -278,6 +278,20 @@ bool sameSettings(const struct termios& a, const struct termios& b) {
            a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
+// Types "e" and then "2" at their prompts: true once the expression's prompt
+// waits in the line editor.
+bool reachTheExpressionPrompt(Session& session) {
+    if (!session.waitForEditor(kPrompt)) {
+        return false;
+    }
+    session.type("e\r");
+    if (!session.waitForEditor("Path: ")) {
+        return false;
+    }
+    session.type("2\r");
+    return session.waitForEditor("Inserisci l'espressione: ");
+}
+
 // --- Under a terminal -----------------------------------------------------------
 
 TEST(AtATerminal, TheProgramsLatin1TextsArriveAsUtf8InAUtf8LocaleOnly) {
@@ -320,11 +334,7 @@ TEST(AtATerminal, EditingKeysChangeTheLineTheDialogueReads) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.result);
         Session session(Session::Kind::kTerminal, kUtf8Locale);
-        ASSERT_TRUE(session.waitForEditor(kPrompt));
-        session.type("e\r");
-        ASSERT_TRUE(session.waitForEditor("Path: "));
-        session.type("2\r");
-        ASSERT_TRUE(session.waitForEditor("Inserisci l'espressione: "));
+        ASSERT_TRUE(reachTheExpressionPrompt(session));
         session.type(c.keys + "\r");
         EXPECT_TRUE(session.waitFor(c.result));
         ASSERT_TRUE(session.waitForEditor(kPrompt));
@@ -338,11 +348,7 @@ TEST(AtATerminal, EditingKeysChangeTheLineTheDialogueReads) {
 // across a change of the window's size.
 TEST(AtATerminal, ALongLineStaysEditableAcrossAResize) {
     Session session(Session::Kind::kTerminal, kUtf8Locale);
-    ASSERT_TRUE(session.waitForEditor(kPrompt));
-    session.type("e\r");
-    ASSERT_TRUE(session.waitForEditor("Path: "));
-    session.type("2\r");
-    ASSERT_TRUE(session.waitForEditor("Inserisci l'espressione: "));
+    ASSERT_TRUE(reachTheExpressionPrompt(session));
     std::string sum = "1";
     for (int i = 0; i < 60; ++i) {
         sum += "+1";
