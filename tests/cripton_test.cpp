@@ -378,6 +378,29 @@ TEST_F(Cipher, InputOpensOnlyForAReadableFile) {
     EXPECT_FALSE(cripton::input_opens(""));
 }
 
+// Space is reserved for the size the input reports, but the output must be as
+// long as the bytes actually read: kernel files report 0 (and hold more) or a
+// page (and hold less), as a file truncated or grown during the work would.
+TEST_F(Cipher, OutputLengthIsWhatWasReadNotTheSizeTheInputReported) {
+    int tried = 0;
+    for (const char* path : {"/proc/version", "/sys/kernel/mm/transparent_hugepage/enabled",
+                             "/sys/kernel/address_bits"}) {
+        struct stat status {};
+        const std::string content = readFile(path);
+        if (::stat(path, &status) != 0 || content.empty() ||
+            static_cast<std::size_t>(status.st_size) == content.size()) {
+            continue;
+        }
+        SCOPED_TRACE(path);
+        ++tried;
+        EXPECT_EQ(encrypt(path, "out", "Key"), kSuccess);
+        EXPECT_EQ(readFile("out"), xorWithKey(content, "Key"));
+    }
+    if (tried == 0) {
+        GTEST_SKIP() << "no file here reports a size other than its content's";
+    }
+}
+
 // Needs about 2 GiB of free disk and some seconds; run it with
 // --gtest_also_run_disabled_tests after touching the block loop.
 TEST_F(Cipher, DISABLED_KeyPositionStaysRightPastTwoGibibytes) {

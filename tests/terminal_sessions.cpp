@@ -38,6 +38,9 @@ const char* const kUp = "\x1b[A";
 const char* const kLeft = "\x1b[D";
 const char* const kHome = "\x1b[H";
 const char* const kEnd = "\x1b[F";
+const char* const kRight = "\x1b[C";
+const char* const kDown = "\x1b[B";
+const char* const kDelete = "\x1b[3~";
 
 // A whole session may take this long before its program is ended.
 constexpr double kSessionLimitSeconds = 60;
@@ -278,9 +281,9 @@ bool sameSettings(const struct termios& a, const struct termios& b) {
            a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
-// Types "e" and then "2" at their prompts: true once the expression's prompt
-// waits in the line editor.
-bool reachTheExpressionPrompt(Session& session) {
+// From the command prompt into the dialogue that reads a whole expression:
+// true once the editor waits there for keys.
+bool openExpressionDialogue(Session& session) {
     if (!session.waitForEditor(kPrompt)) {
         return false;
     }
@@ -330,11 +333,15 @@ TEST(AtATerminal, EditingKeysChangeTheLineTheDialogueReads) {
         {std::string("6\xC3\xA9") + kLeft + kLeft + "9" + kEnd + "\x7f", "Risultato: 96\r\n"},
         // Unknown sequences (F5, F1, Ctrl-Right) are dropped whole.
         {std::string("2\x1b[15~\x1bOP\x1b[1;5C+2"), "Risultato: 4\r\n"},
+        {std::string("12\x01\x05") + "+3", "Risultato: 15\r\n"},
+        {std::string("123") + kHome + kRight + kDelete, "Risultato: 13\r\n"},
+        // Down past the last answer recalled gives back the line being typed.
+        {std::string("5") + kUp + kDown + "+1", "Risultato: 6\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.result);
         Session session(Session::Kind::kTerminal, kUtf8Locale);
-        ASSERT_TRUE(reachTheExpressionPrompt(session));
+        ASSERT_TRUE(openExpressionDialogue(session));
         session.type(c.keys + "\r");
         EXPECT_TRUE(session.waitFor(c.result));
         ASSERT_TRUE(session.waitForEditor(kPrompt));
@@ -344,11 +351,29 @@ TEST(AtATerminal, EditingKeysChangeTheLineTheDialogueReads) {
     }
 }
 
+// Ctrl-L clears the screen and draws the prompt and the line at its top; the
+// line stays as it was, cursor included.
+TEST(AtATerminal, CtrlLRedrawsThePromptWithTheLineOnAClearScreen) {
+    Session session(Session::Kind::kTerminal, kUtf8Locale);
+    ASSERT_TRUE(openExpressionDialogue(session));
+    session.type(std::string("12+3") + kLeft);
+    ASSERT_TRUE(session.waitFor("12+3\x1b[K"));
+    session.type("\x0c");
+    EXPECT_TRUE(
+        session.waitFor("\x1b[H\x1b[2JInserisci l'espressione: \r"
+                        "Inserisci l'espressione: 12+3\x1b[K\r\x1b[28C"));
+    session.type("4\r");
+    EXPECT_TRUE(session.waitFor("Risultato: 55\r\n"));
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("\x04");
+    EXPECT_EQ(session.exitStatus(), 0);
+}
+
 // A line longer than the screen scrolls sideways and stays editable, also
 // across a change of the window's size.
 TEST(AtATerminal, ALongLineStaysEditableAcrossAResize) {
     Session session(Session::Kind::kTerminal, kUtf8Locale);
-    ASSERT_TRUE(reachTheExpressionPrompt(session));
+    ASSERT_TRUE(openExpressionDialogue(session));
     std::string sum = "1";
     for (int i = 0; i < 60; ++i) {
         sum += "+1";
