@@ -71,15 +71,18 @@ struct Running {
     std::chrono::steady_clock::time_point deadline;
 };
 
-// Starts the request without waiting for it. Throws std::runtime_error when
-// the sandbox cannot be made or the process cannot start. Safe to call from
-// several threads at once.
+// Starts the request without waiting for it; finish must follow, once.
+// Throws std::runtime_error when the sandbox cannot be made or the process
+// cannot start; the child exits with 126 when it cannot enter the directory
+// or open its streams, 127 when the exec fails. Safe to call from several
+// threads at once.
 Running start(const Request& request);
 
 // What the run has written to standard output so far ("" with pipes).
 std::string outputSoFar(const Running& running);
 
-// Ends the run's whole process group at once.
+// Ends the run's whole process group at once (SIGKILL); finish then
+// returns without waiting for the deadline.
 void endGroup(const Running& running);
 
 // Waits for the run until its deadline, then ends its whole process group;
