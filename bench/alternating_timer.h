@@ -52,10 +52,10 @@ inline std::vector<double> alternatingMedians(
 }
 
 // Seconds taken by the program argv[0] (searched on PATH) with standard input
-// from input and standard output to output; exits the benchmark when the
-// program fails.
+// from input and standard output to output (created or emptied), run in
+// directory when one is given; exits the benchmark when the program fails.
 inline double timeProgram(const std::vector<std::string>& argv, const char* input,
-                          const char* output) {
+                          const char* output, const char* directory = nullptr) {
     std::vector<char*> args;
     for (const std::string& arg : argv) {
         args.push_back(const_cast<char*>(arg.c_str()));
@@ -64,8 +64,11 @@ inline double timeProgram(const std::vector<std::string>& argv, const char* inpu
     const auto start = Clock::now();
     const pid_t child = fork();
     if (child == 0) {
+        if (directory != nullptr && chdir(directory) != 0) {
+            _exit(126);
+        }
         const int in = open(input, O_RDONLY);
-        const int out = open(output, O_WRONLY);
+        const int out = open(output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0) {
             _exit(126);
         }

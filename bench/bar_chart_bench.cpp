@@ -4,7 +4,6 @@
 //
 // Usage: bar_chart_bench [runs [directory]]: 7 runs by default; the files go
 // to a fresh folder inside directory (default: the temporary directory).
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -14,11 +13,7 @@
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
-    const int runs = argc > 1 ? std::atoi(argv[1]) : 7;
-    const fs::path base = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path();
-    const fs::path dir = base / "zentrocalc-chart-bench";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const auto [runs, dir] = programruns::setUp(argc, argv, "zentrocalc-chart-bench");
     constexpr int kValues = 100000;
     {
         std::ofstream input(dir / "chart.txt", std::ios::binary);

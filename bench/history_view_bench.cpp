@@ -3,7 +3,6 @@
 //
 // Usage: history_view_bench [runs [directory]]: 7 runs by default; the files
 // go to a fresh folder inside directory (default: the temporary directory).
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -13,11 +12,7 @@
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
-    const int runs = argc > 1 ? std::atoi(argv[1]) : 7;
-    const fs::path base = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path();
-    const fs::path dir = base / "zentrocalc-history-bench";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const auto [runs, dir] = programruns::setUp(argc, argv, "zentrocalc-history-bench");
     {
         std::ofstream history(dir / "function_history.txt", std::ios::binary);
         for (int i = 0; i < 1000000; ++i) {

@@ -1,15 +1,11 @@
 // Shared by the benchmarks that time the whole program against a plain
-// command producing the same bytes: runs without a shell, standard input and
-// output redirected to files, alternating medians, and the count of write
-// calls when strace is installed.
+// command producing the same bytes: the benchmark's folder, runs without a
+// shell with standard input and output redirected to files, alternating
+// medians, and the count of write calls when strace is installed.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <stdlib.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +13,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "alternating_timer.h"
 
 namespace programruns {
 
@@ -27,40 +25,26 @@ namespace fs = std::filesystem;
 inline double timeRun(const fs::path& dir, const std::vector<std::string>& argv,
                       const fs::path& input, const fs::path& output) {
     fs::remove(output);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(dir.c_str()) != 0) {
-            _exit(126);
-        }
-        const int in = open(input.c_str(), O_RDONLY);
-        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0) {
-            _exit(126);
-        }
-        dup2(in, STDIN_FILENO);
-        dup2(out, STDOUT_FILENO);
-        std::vector<char*> args;
-        for (const std::string& arg : argv) {
-            args.push_back(const_cast<char*>(arg.c_str()));
-        }
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::cout << argv[0] << " failed\n";
-        std::exit(1);
-    }
-    return took.count();
+    return benchtimer::timeProgram(argv, input.c_str(), output.c_str(), dir.c_str());
 }
 
-inline double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+// The benchmark's arguments, "[runs [directory]]" (7 runs and the temporary
+// directory by default), and a fresh folder inside directory whose name
+// starts with name: unique, so that two benchmarks at once keep apart.
+struct Setting {
+    int runs;
+    fs::path dir;
+};
+
+inline Setting setUp(int argc, char** argv, const std::string& name) {
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 7;
+    const fs::path base = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path();
+    std::string pattern = (base / (name + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::cout << "cannot make a folder in " << base << "\n";
+        std::exit(1);
+    }
+    return {runs, pattern};
 }
 
 // write(2) calls of the program to standard output, or -1 without strace.
@@ -101,9 +85,10 @@ inline void compare(const std::string& name, const fs::path& dir, const std::str
     }
     timeRun(dir, {program}, workInput, out);
     const auto bytes = static_cast<long>(fs::file_size(out));
-    const double own = median(work) - median(fixed);
+    const double own = benchtimer::median(work) - benchtimer::median(fixed);
     std::cout << name << ": program " << own * 1e3 << " ms (start and exit subtracted), cat "
-              << median(cat) * 1e3 << " ms, ratio " << own / median(cat) << "\n";
+              << benchtimer::median(cat) * 1e3 << " ms, ratio " << own / benchtimer::median(cat)
+              << "\n";
     const long writes = countWrites(dir, program, workInput);
     if (writes < 0) {
         std::cout << "  write calls: not counted (no strace)\n";

@@ -22,6 +22,12 @@
 // the link a link whose target is unchanged; an earlier entry must stay first,
 // on a line of its own, with the run's lines after it, unless a clear removed
 // it.
+// The cipher also meets odd files: a FIFO, a read-only file, a directory and a
+// symbolic link to a file outside the session directory. The FIFO and the
+// directory must stay what they are, the file outside must keep its content,
+// and the read-only file its mode, and its content too when the session runs
+// as another user: as root, a quarter of the sessions run as nobody through
+// setpriv (root may write a read-only file, nobody may not).
 //
 // Kept out of the generator, because they legitimately ask for gigabytes of
 // output or memory: "g" and "v" lengths from kLongestCode up (a code of
@@ -38,6 +44,7 @@
 // reproducible from its own seed, printed with any failure; a failing input is
 // also kept as a file that --replay runs again.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -67,6 +74,7 @@
 namespace fs = std::filesystem;
 
 using filebytes::readFile;
+using filebytes::splitLines;
 using filebytes::writeFile;
 
 namespace {
@@ -121,9 +129,16 @@ const std::vector<std::string> kDecimals = {
 const std::vector<std::string> kWords = {"abc",    "12abc",    "5 6", "trenta", "x",
                                          "Errore", "30 gradi", "1,5", "+",      "-",
                                          "e",      "5x",       "--1", "1 2 3"};
-const std::vector<std::string> kFileNames = {"a.txt",         "b.bin", "vuoto.txt", "nuovo.txt",
-                                             "mancante.txt",  "dir",   ".",         "..",
-                                             "file name.txt", "a.txt"};
+// The odd files of the session directory (see prepareDirectory).
+const char* const kFifo = "fifo";
+const char* const kReadOnly = "sola-lettura.txt";
+const char* const kOutsideLink = "fuori.txt";
+const std::string kReadOnlyContent = "da non cambiare\n";
+const std::string kCipherOutsideContent = "fuori dalla sessione\n";
+
+const std::vector<std::string> kFileNames = {
+    "a.txt", "b.bin", "vuoto.txt",     "nuovo.txt", "mancante.txt", "dir",       ".",
+    "..",    "a.txt", "file name.txt", kFifo,       kReadOnly,      kOutsideLink};
 const std::vector<std::string> kKeys = {
     "chiave", "Key", "abc1", "\xE8", "a", "ZZZZZZZZZZZZZZZZZZ", "chiave segreta", "KEY"};
 const std::vector<std::string> kExpressions = {
@@ -515,9 +530,18 @@ bool startsTheCipher(const std::string& input) {
     return false;
 }
 
+// The link to a file outside may be named once: as both the input and the
+// output it would be transformed in place, which is what the cipher does with
+// the same file under two names.
+bool namesTheOutsideLinkOnce(const std::string& input) {
+    const std::size_t first = input.find(kOutsideLink);
+    return first == std::string::npos || input.find(kOutsideLink, first + 1) == std::string::npos;
+}
+
 bool isSafe(const std::string& input) {
-    const bool namesStayInside =
-        input.find('/') == std::string::npos && input.find("function_history") == std::string::npos;
+    const bool namesStayInside = input.find('/') == std::string::npos &&
+                                 input.find("function_history") == std::string::npos &&
+                                 namesTheOutsideLinkOnce(input);
     return (namesStayInside || !startsTheCipher(input)) && !asksForHugeCode(input) &&
            !asksForHugeBar(input);
 }
@@ -554,20 +578,6 @@ std::string generateSession(std::uint64_t sessionSeed, int& redraws) {
 }
 
 // --- Checking a run -----------------------------------------------------------------
-
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
 
 bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() &&
@@ -615,6 +625,29 @@ HistoryState historyStateFor(const std::string& input) {
         case 2: return HistoryState::readOnly;
         case 3: return HistoryState::noFinalNewline;
         default: return HistoryState::missing;
+    }
+}
+
+// Root runs a quarter of the sessions as nobody, picked from the input's
+// bytes like the history file's state, where setpriv is there: only then is
+// a read-only file really read-only.
+bool runsAsNobody(const std::string& input) {
+    static const bool possible = geteuid() == 0 && access("/usr/bin/setpriv", X_OK) == 0;
+    std::uint64_t digest = 0x6E6F626F6479ULL;
+    for (const char ch : input) {
+        digest = (digest ^ static_cast<unsigned char>(ch)) * 1099511628211ULL;
+    }
+    return possible && mixSeed(digest) % 4 == 0;
+}
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
+
+// dir and everything below it, links themselves and not their targets.
+void giveToNobody(const fs::path& dir) {
+    lchown(dir.c_str(), kNobody, kNoGroup);
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        lchown(entry.path().c_str(), kNobody, kNoGroup);
     }
 }
 
@@ -704,12 +737,50 @@ struct Job {
     std::string input;
 };
 
-// The session directory: files and a folder for the cipher to use.
-void prepareDirectory(const fs::path& dir) {
+// The session directory: files and a folder for the cipher to use, and odd
+// ones: a FIFO nobody writes or reads, a read-only file, and a link to a file
+// outside the directory. root holds the session directory "run" and the
+// link's target.
+void prepareDirectory(const fs::path& root) {
+    const fs::path dir = root / "run";
     fs::create_directories(dir / "dir");
     writeFile(dir / "a.txt", "Testo di prova.\nSeconda riga.\n");
     writeFile(dir / "b.bin", std::string("\0\x01\x7F\x80\xFF\n\r\xE8 abcABC", 15));
     writeFile(dir / "vuoto.txt", "");
+    mkfifo((dir / kFifo).c_str(), 0666);
+    writeFile(dir / kReadOnly, kReadOnlyContent);
+    fs::permissions(dir / kReadOnly,
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    writeFile(root / "fuori-originale.txt", kCipherOutsideContent);
+    fs::create_symlink(root / "fuori-originale.txt", dir / kOutsideLink);
+}
+
+// Empty when the odd files are sound after the run, else what is wrong. The
+// read-only file keeps its mode whoever runs; its content too unless root
+// ran the session, who may write it (and so replace it).
+std::string oddFilesFault(const fs::path& root, bool asRoot) {
+    const fs::path dir = root / "run";
+    if (fs::symlink_status(dir / kFifo).type() != fs::file_type::fifo) {
+        return "the FIFO was replaced";
+    }
+    if (!fs::is_directory(fs::symlink_status(dir / "dir"))) {
+        return "the directory was replaced";
+    }
+    const fs::path outside = root / "fuori-originale.txt";
+    if (!fs::is_regular_file(fs::symlink_status(outside)) ||
+        readFile(outside) != kCipherOutsideContent) {
+        return "the file outside, behind the link, was changed";
+    }
+    const fs::file_status readOnly = fs::symlink_status(dir / kReadOnly);
+    if (!fs::is_regular_file(readOnly) ||
+        (readOnly.permissions() & fs::perms::all) !=
+            (fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read)) {
+        return "the read-only file lost its mode";
+    }
+    if (!asRoot && readFile(dir / kReadOnly) != kReadOnlyContent) {
+        return "the read-only file was changed";
+    }
+    return "";
 }
 
 // Sanitizer settings for the runs, unless the caller chose its own.
@@ -727,7 +798,7 @@ std::vector<std::string> sanitizerDefaults() {
 // Empty when the finished run kept every rule, else what went wrong. root
 // holds the session directory "run".
 std::string checkRun(const std::string& input, const sandbox::Result& run, const fs::path& root,
-                     double timeoutSeconds) {
+                     double timeoutSeconds, bool asRoot) {
     if (run.timedOut) {
         std::ostringstream text;
         text << "did not end within " << timeoutSeconds << " s";
@@ -742,14 +813,15 @@ std::string checkRun(const std::string& input, const sandbox::Result& run, const
     if (!endsWith(run.output, kFarewell)) {
         return "standard output does not end with the farewell line";
     }
-    return historyFault(input, root, historyStateFor(input));
+    const std::string fault = oddFilesFault(root, asRoot);
+    return fault.empty() ? historyFault(input, root, historyStateFor(input)) : fault;
 }
 
 // Runs one session in a fresh directory, with the history file in the
 // state its input picks; empty when it kept every rule.
 std::string runSession(const Options& options, const Job& job) {
     const fs::path root = sandbox::makeTemporaryDirectory("zentrocalc-session-");
-    prepareDirectory(root / "run");
+    prepareDirectory(root);
     prepareHistory(root, historyStateFor(job.input));
     sandbox::Request request;
     request.program = options.program;
@@ -757,8 +829,18 @@ std::string runSession(const Options& options, const Job& job) {
     request.directory = root / "run";
     request.environment = sanitizerDefaults();
     request.timeLimitSeconds = options.timeoutSeconds;
-    const std::string fault =
-        checkRun(job.input, sandbox::run(request), root, options.timeoutSeconds);
+    const bool asNobody = runsAsNobody(job.input);
+    if (asNobody) {
+        // The session directory and all in it become the other user's, as if
+        // that user had made them; the file outside stays root's.
+        fs::permissions(root,
+                        fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        giveToNobody(root / "run");
+        request.prefix = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup",
+                          "--clear-groups"};
+    }
+    const std::string fault = checkRun(job.input, sandbox::run(request), root,
+                                       options.timeoutSeconds, geteuid() == 0 && !asNobody);
     std::error_code ignored;
     fs::remove_all(root, ignored);
     return fault;

@@ -1,11 +1,8 @@
 // The file cipher as the whole program meets it from outside: another user's
 // permissions, stop signals at a random moment of a large encryption, a
 // file-size limit, and inputs that never end or never come. Each case runs
-// the built program in a fresh directory with a time limit and checks what it
-// printed, how it ended and every file it left.
-//
-// The runner here is small and of its own; it can move onto a shared one.
-#include <fcntl.h>
+// the built program in the sandbox, in a fresh directory with a time limit,
+// and checks what it printed, how it ended and every file it left.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -25,6 +22,7 @@
 #include <vector>
 
 #include "file_bytes.h"
+#include "sandbox.h"
 
 namespace {
 
@@ -73,19 +71,12 @@ bool isTemporaryName(const std::string& name) {
     return name.rfind(".zentrocalc-", 0) == 0;
 }
 
-struct RunResult {
-    int status = -1;
-    bool timedOut = false;
-    std::string output;
-    std::string errors;
-};
-
 struct RunOptions {
     bool unprivileged = false;  // as nobody, through setpriv
     std::string traceTo;        // when set, the calls that make a file durable, through strace
     rlim_t fileSizeLimit = RLIM_INFINITY;
-    // Called with the program's process id while it runs.
-    std::function<void(pid_t)> whileRunning;
+    // Called with the run while it goes on.
+    std::function<void(const sandbox::Running&)> whileRunning;
 };
 
 // A fresh directory that anyone may write, beside the files that feed and
@@ -106,103 +97,47 @@ protected:
         fs::remove_all(root);
     }
 
-    RunResult runProgram(const std::string& input, const RunOptions& options = {}) {
-        writeFile(root / "stdin", input);
-        std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "HOME=" + dir.string(),
-                                                "LC_ALL=C"};
-        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
-            std::string value = std::getenv(name) ? std::getenv(name) : "";
-            if (!options.traceTo.empty() && name == std::string("ASAN_OPTIONS")) {
-                // The leak check stops the program under a tracer: leaks are
-                // checked by every untraced run.
-                value += value.empty() ? "detect_leaks=0" : ":detect_leaks=0";
-            }
-            if (!value.empty()) {
-                environment.push_back(std::string(name) + "=" + value);
-            }
-        }
-        std::vector<char*> envp;
-        for (std::string& entry : environment) {
-            envp.push_back(entry.data());
-        }
-        envp.push_back(nullptr);
-        std::vector<std::string> words;
+    sandbox::Result runProgram(const std::string& input, const RunOptions& options = {}) {
+        sandbox::Request request;
+        request.program = ZENTROCALC_PROGRAM;
+        request.input = input;
+        request.directory = dir;
+        request.timeLimitSeconds = kTimeLimitSeconds;
         if (options.unprivileged) {
-            words = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+            request.prefix = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup",
+                              "--clear-groups"};
         }
         if (!options.traceTo.empty()) {
-            words = {"/usr/bin/strace",
-                     "-f",
-                     "-qq",
-                     "-e",
-                     "signal=none",
-                     "-e",
-                     "trace=fsync,fdatasync,rename,renameat,renameat2",
-                     "-o",
-                     options.traceTo};
+            request.prefix = {"/usr/bin/strace",
+                              "-f",
+                              "-qq",
+                              "-e",
+                              "signal=none",
+                              "-e",
+                              "trace=fsync,fdatasync,rename,renameat,renameat2",
+                              "-o",
+                              options.traceTo};
+            // The leak check stops the program under a tracer: leaks are
+            // checked by every untraced run.
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            request.environment.push_back(std::string("ASAN_OPTIONS=") +
+                                          (asan && *asan ? std::string(asan) + ":" : "") +
+                                          "detect_leaks=0");
         }
-        words.push_back(ZENTROCALC_PROGRAM);
-        std::vector<char*> argv;
-        for (std::string& word : words) {
-            argv.push_back(word.data());
+        if (options.fileSizeLimit != RLIM_INFINITY) {
+            request.limits = {{RLIMIT_FSIZE, options.fileSizeLimit}};
         }
-        argv.push_back(nullptr);
-        const std::string in = (root / "stdin").string();
-        const std::string out = (root / "stdout").string();
-        const std::string err = (root / "stderr").string();
-
-        const pid_t child = fork();
-        if (child == 0) {
-            const int inFd = open(in.c_str(), O_RDONLY);
-            const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (inFd < 0 || outFd < 0 || errFd < 0 || chdir(dir.c_str()) != 0) {
-                _exit(126);
-            }
-            dup2(inFd, 0);
-            dup2(outFd, 1);
-            dup2(errFd, 2);
-            // Whatever the test runner ignores or blocks, the program starts
-            // with every signal at its default.
-            for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGPIPE}) {
-                ::signal(signal, SIG_DFL);
-            }
-            sigset_t none;
-            sigemptyset(&none);
-            sigprocmask(SIG_SETMASK, &none, nullptr);
-            const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
-                _exit(125);
-            }
-            execve(argv[0], argv.data(), envp.data());
-            _exit(127);
-        }
+        sandbox::Running running = sandbox::start(request);
         if (options.whileRunning) {
-            options.whileRunning(child);
+            options.whileRunning(running);
         }
-        RunResult run;
-        const auto deadline = Clock::now() + std::chrono::seconds(kTimeLimitSeconds);
-        for (;;) {
-            if (waitpid(child, &run.status, WNOHANG) == child) {
-                break;
-            }
-            if (Clock::now() > deadline) {
-                kill(child, SIGKILL);
-                waitpid(child, &run.status, 0);
-                run.timedOut = true;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        run.output = readFile(out);
-        run.errors = readFile(err);
-        return run;
+        return sandbox::finish(running);
     }
 
     // The run ended by itself, silent on standard error, status 0.
-    static void expectCleanEnd(const RunResult& run) {
+    static void expectCleanEnd(const sandbox::Result& run) {
         EXPECT_FALSE(run.timedOut);
-        EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+        EXPECT_TRUE(sandbox::exitedWith(run, 0)) << sandbox::describeEnd(run);
         EXPECT_EQ(run.errors, "");
         EXPECT_TRUE(run.output.size() >= kFarewell.size() &&
                     run.output.compare(run.output.size() - kFarewell.size(), kFarewell.size(),
@@ -265,7 +200,7 @@ TEST_F(ProgramRun, ExistingOutputTheUserCouldNotWriteIsRefusedAndLeftAsItWas) {
         ASSERT_EQ(chmod((dir / "out").c_str(), c.mode), 0);
         RunOptions options;
         options.unprivileged = true;
-        const RunResult run = runProgram(encryptAnswers("in", "out", "Key"), options);
+        const sandbox::Result run = runProgram(encryptAnswers("in", "out", "Key"), options);
         expectCleanEnd(run);
         struct stat status {};
         ASSERT_EQ(stat((dir / "out").c_str(), &status), 0);
@@ -320,7 +255,7 @@ TEST_F(ProgramRun, ReplacedOutputIsSyncedBeforeTheRenameAndItsDirectoryAfterANew
         }
         RunOptions options;
         options.traceTo = (root / "trace").string();
-        const RunResult run = runProgram(encryptAnswers("in", "out", "Key"), options);
+        const sandbox::Result run = runProgram(encryptAnswers("in", "out", "Key"), options);
         if (run.errors.find("ptrace") != std::string::npos ||
             run.errors.find("PTRACE") != std::string::npos) {
             GTEST_SKIP() << "strace cannot trace here: " << run.errors;
@@ -336,8 +271,9 @@ TEST_F(ProgramRun, ReplacedOutputIsSyncedBeforeTheRenameAndItsDirectoryAfterANew
 // Sends signal once the program has created its temporary file, after a
 // random pause of up to a few milliseconds; when the work ends before the
 // file is seen, the signal still comes, at the prompt or during the farewell.
-std::function<void(pid_t)> signalDuringWork(int signal, const fs::path& dir, unsigned seed) {
-    return [signal, dir, seed](pid_t child) {
+std::function<void(const sandbox::Running&)> signalDuringWork(int signal, const fs::path& dir,
+                                                              unsigned seed) {
+    return [signal, dir, seed](const sandbox::Running& running) {
         std::mt19937 engine(seed);
         const auto pause =
             std::chrono::microseconds(std::uniform_int_distribution<int>(0, 6000)(engine));
@@ -347,12 +283,12 @@ std::function<void(pid_t)> signalDuringWork(int signal, const fs::path& dir, uns
             for (const auto& entry : fs::directory_iterator(dir)) {
                 seen = seen || isTemporaryName(entry.path().filename().string());
             }
-            if (readFile(dir / ".." / "stdout").find("correttamente") != std::string::npos) {
+            if (sandbox::outputSoFar(running).find("correttamente") != std::string::npos) {
                 break;
             }
         }
         std::this_thread::sleep_for(pause);
-        kill(child, signal);
+        kill(running.pid, signal);
     };
 }
 
@@ -374,7 +310,7 @@ TEST_F(ProgramRun, StopSignalDuringTheWorkRemovesTheTemporaryFileAndEndsByTheSig
             }
             RunOptions options;
             options.whileRunning = signalDuringWork(signal, dir, seed + round++);
-            const RunResult run = runProgram(encryptAnswers("in", "out", key), options);
+            const sandbox::Result run = runProgram(encryptAnswers("in", "out", key), options);
             EXPECT_FALSE(run.timedOut);
             EXPECT_FALSE(temporaryPresent());
             const std::string left = fs::exists(dir / "out") ? readFile(dir / "out") : "";
@@ -397,11 +333,11 @@ TEST_F(ProgramRun, TemporaryFileOfAKilledRunIsRemovedByTheNextRunInTheDirectory)
     writeFile(dir / "in", data);
     RunOptions options;
     options.whileRunning = signalDuringWork(SIGKILL, dir, std::random_device{}());
-    const RunResult killed = runProgram(encryptAnswers("in", "out", "Key"), options);
+    const sandbox::Result killed = runProgram(encryptAnswers("in", "out", "Key"), options);
     EXPECT_TRUE(WIFSIGNALED(killed.status) && WTERMSIG(killed.status) == SIGKILL);
 
     writeFile(dir / "small", "abc");
-    const RunResult next = runProgram(encryptAnswers("small", "other", "Key"));
+    const sandbox::Result next = runProgram(encryptAnswers("small", "other", "Key"));
     expectCleanEnd(next);
     EXPECT_FALSE(temporaryPresent());
     EXPECT_EQ(readFile(dir / "other"), xorWithKey("abc", "Key"));
@@ -415,7 +351,7 @@ TEST_F(ProgramRun, FileSizeLimitGivesTheWriteErrorAndTheSessionGoesOn) {
     writeFile(dir / "out", "old");
     RunOptions options;
     options.fileSizeLimit = rlim_t{1} << 20;
-    const RunResult run = runProgram(encryptAnswers("in", "out", "Key"), options);
+    const sandbox::Result run = runProgram(encryptAnswers("in", "out", "Key"), options);
     expectCleanEnd(run);
     EXPECT_NE(run.output.find(kUnwritable + kPromptAgain), std::string::npos) << run.output;
     EXPECT_EQ(readFile(dir / "out"), "old");
@@ -426,7 +362,7 @@ TEST_F(ProgramRun, InputThatNeverEndsOrNeverComesIsRefusedAtOnce) {
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0666), 0);
     for (const char* input : {"/dev/zero", "fifo"}) {
         SCOPED_TRACE(input);
-        const RunResult run = runProgram(encryptAnswers(input, "out", "Key"));
+        const sandbox::Result run = runProgram(encryptAnswers(input, "out", "Key"));
         expectCleanEnd(run);
         EXPECT_NE(run.output.find(kUnreadable + kPromptAgain), std::string::npos) << run.output;
         EXPECT_EQ(namesInRun(), (std::set<std::string>{"fifo"}));

@@ -1,29 +1,19 @@
-// Whole-program tests of the history file: the built program runs in a fresh
-// directory under a time limit, with the history file in states that a run
-// meets outside the happy path: another run appending at the same time, a
-// FIFO or a symbolic link in its place, and a large file viewed under a
-// memory limit.
-//
-// The runner below is this file's own: a fork, an exec with standard input
-// and output redirected to files, a process group ended at the time limit. It
-// can give way to the sandbox runner that the transcript harness shares.
-#include <fcntl.h>
+// Whole-program tests of the history file: the built program runs in the
+// sandbox (a fresh directory, a time limit), with the history file in states
+// that a run meets outside the happy path: another run appending at the same
+// time, a FIFO or a symbolic link in its place, and a large file viewed under
+// a memory limit.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "sandbox.h"
+#include "sanitizers.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -31,96 +21,27 @@ namespace fs = std::filesystem;
 namespace {
 
 using testsupport::readFile;
+using testsupport::splitLines;
 using testsupport::writeFile;
 
 const char* const kHistoryFile = "function_history.txt";
 const std::string kHeading = "\nCronologia delle funzioni: \n\n";
-constexpr int kTimeLimitSeconds = 20;
+constexpr double kTimeLimitSeconds = 20;
 
-struct Started {
-    pid_t pid = -1;
-    fs::path files;  // where its standard input, output and error are kept
-};
-
-struct Result {
-    bool inTime = false;
-    int status = -1;
-    std::string output;
-    std::string errors;
-};
-
-// Starts the program in workDir with input as its standard input; limit, when
-// given, runs in the child just before the program starts.
-Started startProgram(const fs::path& workDir, const fs::path& files, const std::string& input,
-                     const std::function<void()>& limit = {}) {
-    fs::create_directories(files);
-    writeFile(files / "stdin", input);
-    Started run{-1, files};
-    const std::string in = (files / "stdin").string();
-    const std::string out = (files / "stdout").string();
-    const std::string err = (files / "stderr").string();
-    run.pid = fork();
-    if (run.pid == 0) {
-        setpgid(0, 0);
-        const int inFd = open(in.c_str(), O_RDONLY);
-        const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (inFd < 0 || outFd < 0 || errFd < 0 || chdir(workDir.c_str()) != 0) {
-            _exit(126);
-        }
-        dup2(inFd, 0);
-        dup2(outFd, 1);
-        dup2(errFd, 2);
-        if (limit) {
-            limit();
-        }
-        execl(ZENTROCALC_PROGRAM, ZENTROCALC_PROGRAM, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    setpgid(run.pid, run.pid);
-    return run;
-}
-
-// Waits for the run until the time limit, then ends its whole process group.
-Result finishProgram(const Started& run) {
-    Result result;
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(kTimeLimitSeconds);
-    int status = 0;
-    for (;;) {
-        const pid_t done = waitpid(run.pid, &status, WNOHANG);
-        if (done == run.pid) {
-            result.inTime = true;
-            break;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            kill(-run.pid, SIGKILL);
-            waitpid(run.pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.output = readFile(run.files / "stdout");
-    result.errors = readFile(run.files / "stderr");
-    return result;
+sandbox::Request programIn(const fs::path& workDir, const std::string& input) {
+    sandbox::Request request;
+    request.program = ZENTROCALC_PROGRAM;
+    request.directory = workDir;
+    request.input = input;
+    request.timeLimitSeconds = kTimeLimitSeconds;
+    return request;
 }
 
 // A run must end on its own, with status 0 and nothing on standard error.
-void expectCleanEnd(const Result& result) {
-    EXPECT_TRUE(result.inTime) << "the program did not end within " << kTimeLimitSeconds << " s";
-    EXPECT_EQ(result.status, 0);
+void expectCleanEnd(const sandbox::Result& result) {
+    EXPECT_FALSE(result.timedOut) << "the program did not end within " << kTimeLimitSeconds << " s";
+    EXPECT_TRUE(sandbox::exitedWith(result, 0)) << sandbox::describeEnd(result);
     EXPECT_EQ(result.errors, "");
-}
-
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    std::string line;
-    while (std::getline(stream, line)) {
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 std::string joinLines(const std::vector<std::string>& lines) {
@@ -174,10 +95,10 @@ TEST_F(HistoryFile, TwoRunsAppendingAtOnceKeepEveryLineWhole) {
             typed[run].push_back(i % 2 ? tag + std::string(5000, 'a') : tag);
         }
     }
-    const Started first = startProgram(work, dir / "first", joinLines(typed[0]) + "x\n");
-    const Started second = startProgram(work, dir / "second", joinLines(typed[1]) + "x\n");
-    expectCleanEnd(finishProgram(first));
-    expectCleanEnd(finishProgram(second));
+    sandbox::Running first = sandbox::start(programIn(work, joinLines(typed[0]) + "x\n"));
+    sandbox::Running second = sandbox::start(programIn(work, joinLines(typed[1]) + "x\n"));
+    expectCleanEnd(sandbox::finish(first));
+    expectCleanEnd(sandbox::finish(second));
 
     std::vector<std::string> stored[3];  // the first run's, the second's, the rest
     for (const std::string& line : splitLines(readFile(work / kHistoryFile))) {
@@ -222,8 +143,8 @@ TEST_F(HistoryFile, OnlyARegularFileIsUsed) {
         c.make(place, outside);
         const fs::file_status before = fs::symlink_status(place);
 
-        const Result result =
-            finishProgram(startProgram(caseDir / "run", caseDir, "riga\n@\nv\n@\nc\nx\n"));
+        const sandbox::Result result =
+            sandbox::run(programIn(caseDir / "run", "riga\n@\nv\n@\nc\nx\n"));
         expectCleanEnd(result);
         EXPECT_NE(result.output.find(kHeading + "riga\n@\n\n"), std::string::npos);
         EXPECT_NE(result.output.find("Fatto!"), std::string::npos);
@@ -234,14 +155,6 @@ TEST_F(HistoryFile, OnlyARegularFileIsUsed) {
         }
     }
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ZENTROCALC_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZENTROCALC_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 // "@" of a 40 MiB history with 32 MiB of address space in all: the view is
 // printed byte for byte, and the run neither aborts nor holds the file.
@@ -254,10 +167,9 @@ TEST_F(HistoryFile, AViewOfALargeHistoryFitsInASmallMemory) {
         history += std::to_string(i) + std::string(4000, 'a') + "\n";
     }
     writeFile(work / kHistoryFile, history);
-    const Result result = finishProgram(startProgram(work, dir, "@\nv\nx\n", [] {
-        const rlimit limit{32u << 20, 32u << 20};
-        setrlimit(RLIMIT_AS, &limit);
-    }));
+    sandbox::Request request = programIn(work, "@\nv\nx\n");
+    request.limits = {{RLIMIT_AS, rlim_t{32} << 20}};
+    const sandbox::Result result = sandbox::run(request);
     expectCleanEnd(result);
     EXPECT_NE(result.output.find(kHeading + "@\n" + history + "@\n\n"), std::string::npos);
 #endif

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 
+#include "sanitizers.h"
 #include "test_support.h"
 
 namespace {
@@ -171,14 +172,6 @@ TEST_F(History, AnAppendPastAFileSizeLimitIsTakenBack) {
     });
     EXPECT_EQ(result, "earlier\na\n");
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ZENTROCALC_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZENTROCALC_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 #ifndef ZENTROCALC_ADDRESS_SANITIZER
 // How much address space the process holds now, in bytes.

@@ -1,4 +1,6 @@
-// The sandbox runner shared by the whole-program tests and the session fuzzer.
+// The sandbox runner shared by the whole-program tests and the session fuzzer:
+// a run's own folder holds the stubs, their log, standard input and the
+// captured outputs; the program runs in the caller's directory.
 #include "sandbox.h"
 
 #include <fcntl.h>
@@ -34,21 +36,74 @@ std::string nameOf(const std::string& entry) {
     return entry.substr(0, entry.find('='));
 }
 
-// The child's whole environment: nothing of the caller's but the sanitizer
-// settings, so that a sanitizer build reports alike, then the additions.
 std::vector<std::string> childEnvironment(const Request& request, const fs::path& bin,
                                           const fs::path& shellLog) {
-    std::vector<std::string> environment = {"PATH=" + bin.string() + ":/usr/bin:/bin",
-                                            "HOME=" + request.directory.string(), "LC_ALL=C"};
+    std::vector<std::string> additions = {"PATH=" + bin.string() + ":/usr/bin:/bin"};
+    if (!request.shellRecorder.empty()) {
+        additions.insert(additions.end(), {"LD_PRELOAD=" + request.shellRecorder,
+                                           "ZENTROCALC_SHELL_LOG=" + shellLog.string()});
+    }
+    additions.insert(additions.end(), request.environment.begin(), request.environment.end());
+    return cleanedEnvironment(request.directory, additions);
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (std::string& entry : strings) {
+        pointers.push_back(entry.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// In the child, after fork: only calls that are safe in a copy of a threaded
+// process. Whatever the caller ignores, blocks or limits, the program starts
+// with every signal at its default and the limits the request asks for.
+[[noreturn]] void becomeProgram(const Request& request, char* const* argv, char* const* envp,
+                                int in, int out, int err, const char* directory) {
+    setpgid(0, 0);
+    if (in < 0 || out < 0 || err < 0 || chdir(directory) != 0) {
+        _exit(126);
+    }
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        sigaction(signal, &byDefault, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (const Request::Limit& limit : request.limits) {
+        const rlimit both{limit.value, limit.value};
+        if (setrlimit(limit.resource, &both) != 0) {
+            _exit(125);
+        }
+    }
+    execve(argv[0], argv, envp);
+    _exit(127);
+}
+
+void closeIfOpen(int& fd) {
+    if (fd >= 0) {
+        close(fd);
+        fd = -1;
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> cleanedEnvironment(const fs::path& home,
+                                            const std::vector<std::string>& additions) {
+    std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "HOME=" + home.string(),
+                                            "LC_ALL=C"};
+    // The caller's sanitizer settings, so that a sanitizer build reports alike.
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
         if (const char* value = std::getenv(name)) {
             environment.push_back(std::string(name) + "=" + value);
         }
-    }
-    std::vector<std::string> additions = request.environment;
-    if (!request.shellRecorder.empty()) {
-        additions.insert(additions.begin(), {"LD_PRELOAD=" + request.shellRecorder,
-                                             "ZENTROCALC_SHELL_LOG=" + shellLog.string()});
     }
     for (const std::string& addition : additions) {
         const std::string name = nameOf(addition);
@@ -61,39 +116,6 @@ std::vector<std::string> childEnvironment(const Request& request, const fs::path
     return environment;
 }
 
-std::vector<char*> pointersTo(std::vector<std::string>& strings) {
-    std::vector<char*> pointers;
-    for (std::string& entry : strings) {
-        pointers.push_back(entry.data());
-    }
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
-// Waits for the child until the deadline; past it, ends the child's whole
-// process group, so the shells it started go too.
-void waitWithin(pid_t child, double seconds, Result& result) {
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
-    for (;;) {
-        int status = 0;
-        if (waitpid(child, &status, WNOHANG) == child) {
-            result.status = status;
-            return;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(-child, SIGKILL);
-            waitpid(child, &status, 0);
-            result.status = status;
-            result.timedOut = true;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
-
-}  // namespace
-
 fs::path makeTemporaryDirectory(const std::string& prefix) {
     std::string pattern = (fs::temp_directory_path() / (prefix + "XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr) {
@@ -102,63 +124,110 @@ fs::path makeTemporaryDirectory(const std::string& prefix) {
     return pattern;
 }
 
-Result run(const Request& request) {
-    const fs::path root = makeTemporaryDirectory("zentrocalc-sandbox-");
+Running start(const Request& request) {
+    Running running;
+    running.root = makeTemporaryDirectory("zentrocalc-sandbox-");
+    const fs::path& root = running.root;
     const fs::path bin = root / "bin";
-    const fs::path log = root / "commands.log";
-    const fs::path shellLog = root / "shell.log";
     fs::create_directories(bin);
     for (const char* name : kStubbedCommands) {
         if (std::find(request.unstubbed.begin(), request.unstubbed.end(), name) ==
             request.unstubbed.end()) {
-            writeStub(bin, name, log);
+            writeStub(bin, name, root / "commands.log");
         }
     }
-    const std::string inputPath = (root / "input").string();
-    const std::string outputPath = (root / "stdout").string();
-    const std::string errorPath = (root / "stderr").string();
-    filebytes::writeFile(inputPath, request.input);
+    filebytes::writeFile(root / "input", request.input);
 
-    // Everything the child needs is made before fork: after it, the child
-    // only calls what is safe in a copy of a threaded process.
-    std::vector<std::string> environment = childEnvironment(request, bin, shellLog);
+    // Everything the child needs is made before fork.
+    std::vector<std::string> environment = childEnvironment(request, bin, root / "shell.log");
     std::vector<char*> envp = pointersTo(environment);
-    std::vector<std::string> argumentStrings = {request.program};
+    std::vector<std::string> argumentStrings = request.prefix;
+    argumentStrings.push_back(request.program);
     argumentStrings.insert(argumentStrings.end(), request.arguments.begin(),
                            request.arguments.end());
     std::vector<char*> argv = pointersTo(argumentStrings);
     const std::string directory = request.directory.string();
+    // Opened close-on-exec, so that no other child started meanwhile holds
+    // them; dup2 in the child clears the flag on its copies.
+    int in = -1;
+    int out = -1;
+    int inPipe[2] = {-1, -1};
+    int outPipe[2] = {-1, -1};
+    if (request.pipes) {
+        if (pipe2(inPipe, O_CLOEXEC) == 0 && pipe2(outPipe, O_CLOEXEC) == 0) {
+            in = inPipe[0];
+            out = outPipe[1];
+        }
+    } else {
+        in = open((root / "input").c_str(), O_RDONLY | O_CLOEXEC);
+        out = open((root / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    }
+    int err = open((root / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 
-    Result result;
-    const pid_t child = fork();
-    if (child < 0) {
-        fs::remove_all(root);
+    running.pid = fork();
+    if (running.pid == 0) {
+        becomeProgram(request, argv.data(), envp.data(), in, out, err, directory.c_str());
+    }
+    // The parent keeps only its own pipe ends.
+    for (int* fd : {&in, &out, &err}) {
+        closeIfOpen(*fd);
+    }
+    running.toProgram = inPipe[1];
+    running.fromProgram = outPipe[0];
+    if (running.pid < 0) {
+        closeIfOpen(running.toProgram);
+        closeIfOpen(running.fromProgram);
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
         throw std::runtime_error("cannot start a process");
     }
-    if (child == 0) {
-        setpgid(0, 0);
-        const int in = open(inputPath.c_str(), O_RDONLY);
-        const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0 || chdir(directory.c_str()) != 0) {
-            _exit(126);
-        }
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
     // Set on both sides, so the group exists whichever runs first.
-    setpgid(child, child);
-    waitWithin(child, request.timeLimitSeconds, result);
-    result.output = filebytes::readFile(outputPath);
-    result.errors = filebytes::readFile(errorPath);
-    result.commands = filebytes::readFile(log);
-    result.shellCommands = filebytes::readFile(shellLog);
+    setpgid(running.pid, running.pid);
+    running.deadline =
+        std::chrono::steady_clock::now() +
+        std::chrono::milliseconds(static_cast<long long>(request.timeLimitSeconds * 1000));
+    return running;
+}
+
+std::string outputSoFar(const Running& running) {
+    return filebytes::readFile(running.root / "stdout");
+}
+
+void endGroup(const Running& running) {
+    kill(-running.pid, SIGKILL);
+}
+
+Result finish(Running& running) {
+    closeIfOpen(running.toProgram);
+    closeIfOpen(running.fromProgram);
+    Result result;
+    for (;;) {
+        int status = 0;
+        if (waitpid(running.pid, &status, WNOHANG) == running.pid) {
+            result.status = status;
+            break;
+        }
+        if (std::chrono::steady_clock::now() > running.deadline) {
+            endGroup(running);
+            waitpid(running.pid, &status, 0);
+            result.status = status;
+            result.timedOut = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    result.output = filebytes::readFile(running.root / "stdout");
+    result.errors = filebytes::readFile(running.root / "stderr");
+    result.commands = filebytes::readFile(running.root / "commands.log");
+    result.shellCommands = filebytes::readFile(running.root / "shell.log");
     std::error_code ignored;
-    fs::remove_all(root, ignored);
+    fs::remove_all(running.root, ignored);
     return result;
+}
+
+Result run(const Request& request) {
+    Running running = start(request);
+    return finish(running);
 }
 
 bool exitedWith(const Result& result, int code) {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "file_bytes.h"
+#include "sandbox.h"
 
 namespace {
 
@@ -41,8 +42,12 @@ const char* const kRight = "\x1b[C";
 const char* const kDown = "\x1b[B";
 const char* const kDelete = "\x1b[3~";
 
-// The program running in a fresh directory, its output collected as it
-// comes. Through a pseudo-terminal, or through two pipes.
+// A whole session may take this long before its program is ended.
+constexpr double kSessionLimitSeconds = 60;
+
+// The program running in a fresh directory with a cleaned environment, its
+// output collected as it comes. Through a pseudo-terminal, or through two
+// pipes in the sandbox.
 class Session {
 public:
     enum class Kind { kTerminal, kPipes };
@@ -50,13 +55,9 @@ public:
     // Under a terminal, TERM is term and the program gets argument, if any.
     Session(Kind kind, const char* locale, const char* term = "xterm",
             const char* argument = nullptr)
-        : term_(term), argument_(argument) {
-        std::string pattern = (fs::temp_directory_path() / "zentrocalc-term-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            ADD_FAILURE() << "no temporary directory";
-            return;
-        }
-        dir = pattern;
+        : dir(sandbox::makeTemporaryDirectory("zentrocalc-term-")),
+          term_(term),
+          argument_(argument) {
         if (kind == Kind::kTerminal) {
             startUnderTerminal(locale);
         } else {
@@ -65,12 +66,16 @@ public:
     }
 
     ~Session() {
-        if (shell_ > 0) {
-            kill(pid_, SIGKILL);
+        if (piped_.pid > 0) {
+            sandbox::endGroup(piped_);
+            sandbox::finish(piped_);
+            master_ = -1;  // closed by finish
+        } else if (shell_ > 0) {
+            kill(-pid_, SIGKILL);
             kill(shell_, SIGKILL);
             waitpid(shell_, nullptr, 0);
         }
-        for (int fd : {master_, slave_, toProgram_}) {
+        for (int fd : {master_, slave_}) {
             if (fd >= 0) {
                 close(fd);
             }
@@ -80,7 +85,7 @@ public:
     }
 
     void type(const std::string& keys) {
-        const int fd = toProgram_ >= 0 ? toProgram_ : master_;
+        const int fd = piped_.pid > 0 ? piped_.toProgram : master_;
         ASSERT_EQ(write(fd, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     }
 
@@ -112,6 +117,18 @@ public:
     // that killed it, or -1 if it is still running at the deadline.
     int exitStatus() {
         const auto deadline = Clock::now() + std::chrono::milliseconds(kDeadlineMs);
+        if (piped_.pid > 0) {
+            // The program's end closes its output: read up to there.
+            while (readSome(deadline)) {
+            }
+            if (Clock::now() > deadline) {
+                return -1;
+            }
+            master_ = -1;
+            const sandbox::Result result = sandbox::finish(piped_);
+            piped_.pid = -1;
+            return !result.timedOut && WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -1;
+        }
         for (;;) {
             int status = 0;
             if (waitpid(shell_, &status, WNOHANG) == shell_) {
@@ -160,11 +177,20 @@ private:
         ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
         int report[2];
         ASSERT_EQ(pipe(report), 0);
+        // The shell commands the program runs do nothing here.
+        std::vector<std::string> environment = sandbox::cleanedEnvironment(
+            dir,
+            {"PATH=/nonexistent", std::string("TERM=") + term_, std::string("LC_ALL=") + locale});
+        std::vector<char*> envp;
+        for (std::string& entry : environment) {
+            envp.push_back(entry.data());
+        }
+        envp.push_back(nullptr);
         shell_ = fork();
         if (shell_ == 0) {
             close(master_);
             close(report[0]);
-            runAsShell(locale, report[1]);
+            runAsShell(envp.data(), report[1]);
         }
         close(report[1]);
         struct pollfd ready = {report[0], POLLIN, 0};
@@ -174,7 +200,7 @@ private:
     }
 
     // Exits with the program's status, or 128 plus the signal that ended it.
-    [[noreturn]] void runAsShell(const char* locale, int report) {
+    [[noreturn]] void runAsShell(char* const* envp, int report) {
         if (login_tty(slave_) != 0) {
             _exit(125);
         }
@@ -184,9 +210,7 @@ private:
             std::signal(SIGTTOU, SIG_IGN);
             tcsetpgrp(STDIN_FILENO, getpid());
             std::signal(SIGTTOU, SIG_DFL);
-            setenv("TERM", term_, 1);
-            setenv("LC_ALL", locale, 1);
-            runProgram();
+            runProgram(envp);
         }
         if (write(report, &program, sizeof program) != static_cast<ssize_t>(sizeof program)) {
             _exit(125);
@@ -206,34 +230,22 @@ private:
     }
 
     void startThroughPipes() {
-        int in[2];
-        int out[2];
-        ASSERT_EQ(pipe(in), 0);
-        ASSERT_EQ(pipe(out), 0);
-        pid_ = fork();
-        shell_ = pid_;
-        if (pid_ == 0) {
-            dup2(in[0], STDIN_FILENO);
-            dup2(out[1], STDOUT_FILENO);
-            close(in[0]);
-            close(in[1]);
-            close(out[0]);
-            close(out[1]);
-            runProgram();
-        }
-        close(in[0]);
-        close(out[1]);
-        toProgram_ = in[1];
-        master_ = out[0];
+        sandbox::Request request;
+        request.program = ZENTROCALC_PROGRAM;
+        request.directory = dir;
+        request.pipes = true;
+        request.timeLimitSeconds = kSessionLimitSeconds;
+        piped_ = sandbox::start(request);
+        master_ = piped_.fromProgram;
     }
 
-    [[noreturn]] void runProgram() {
+    [[noreturn]] void runProgram(char* const* envp) {
         if (chdir(dir.c_str()) != 0) {
             _exit(126);
         }
-        // The shell commands the program runs do nothing here.
-        setenv("PATH", "/nonexistent", 1);
-        execl(ZENTROCALC_PROGRAM, ZENTROCALC_PROGRAM, argument_, static_cast<char*>(nullptr));
+        char* const argv[] = {const_cast<char*>(ZENTROCALC_PROGRAM), const_cast<char*>(argument_),
+                              nullptr};
+        execve(ZENTROCALC_PROGRAM, argv, envp);
         _exit(127);
     }
 
@@ -263,9 +275,9 @@ private:
     const char* argument_;
     pid_t pid_ = -1;
     pid_t shell_ = -1;
-    int master_ = -1;
+    int master_ = -1;  // the terminal, or the read end of the program's output
     int slave_ = -1;
-    int toProgram_ = -1;
+    sandbox::Running piped_;  // through pipes: the run in the sandbox
     std::size_t seen_ = 0;
 };
 
@@ -550,29 +562,32 @@ TEST(ThroughPipes, EveryPromptArrivesBeforeTheProgramWaits) {
 // A long listing goes out in 64 KiB pieces, not one system call per line:
 // counted with strace, where it is installed.
 TEST(ThroughPipes, AHistoryViewTakesOneWritePer64KiBOfOutputPlusOnePerPrompt) {
-    if (std::system("command -v strace >/dev/null 2>&1") != 0) {
+    if (access("/usr/bin/strace", X_OK) != 0) {
         GTEST_SKIP() << "strace is not installed";
     }
-    Session session(Session::Kind::kPipes, "C");
-    session.type("x\n");
-    ASSERT_EQ(session.exitStatus(), 0);
+    const fs::path dir = sandbox::makeTemporaryDirectory("zentrocalc-writes-");
     std::string history;
     for (int i = 0; i < 20000; ++i) {
         history += "voce numero " + std::to_string(i) + "\n";
     }
-    filebytes::writeFile(session.dir / "function_history.txt", history);
-    filebytes::writeFile(session.dir / "input.txt", "@\nv\nx\n");
-    const std::string command =
-        "cd '" + session.dir.string() +
-        "' && strace -qq -e trace=write -o trace.txt env PATH=/nonexistent " +
-        // The leak check of a sanitizer build cannot run traced.
-        "ASAN_OPTIONS=detect_leaks=0 " + ZENTROCALC_PROGRAM + " <input.txt >output.txt";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::size_t bytes = fs::file_size(session.dir / "output.txt");
+    filebytes::writeFile(dir / "function_history.txt", history);
+    sandbox::Request request;
+    request.program = ZENTROCALC_PROGRAM;
+    request.directory = dir;
+    request.input = "@\nv\nx\n";
+    request.prefix = {"/usr/bin/strace", "-qq", "-e",
+                      "trace=write",     "-o",  (dir / "trace.txt").string()};
+    // The leak check of a sanitizer build cannot run traced.
+    request.environment = {"ASAN_OPTIONS=detect_leaks=0"};
+    const sandbox::Result run = sandbox::run(request);
+    const std::string trace = filebytes::readFile(dir / "trace.txt");
+    fs::remove_all(dir);
+    ASSERT_TRUE(sandbox::exitedWith(run, 0)) << sandbox::describeEnd(run) << run.errors;
+    const std::size_t bytes = run.output.size();
     ASSERT_GT(bytes, history.size());
-    std::istringstream trace(filebytes::readFile(session.dir / "trace.txt"));
+    std::istringstream lines(trace);
     std::size_t writes = 0;
-    for (std::string line; std::getline(trace, line);) {
+    for (std::string line; std::getline(lines, line);) {
         writes += line.rfind("write(1,", 0) == 0 ? 1 : 0;
     }
     // Three reads, two shell commands and the farewell's pause flush too.

@@ -17,6 +17,7 @@ namespace testsupport {
 std::string runWithConsole(const std::function<void()>& body, const std::string& input = "");
 
 using filebytes::readFile;
+using filebytes::splitLines;
 using filebytes::writeFile;
 
 // A fixture that runs each test in a fresh temporary working directory,

@@ -56,20 +56,6 @@ void expectSameBytes(const std::string& what, const std::string& expected,
                   << casefiles::visible(actual.substr(from, 240));
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 // The request that every section of the case but the inputs describes.
 sandbox::Request requestFor(const Case& testCase, const fs::path& dir) {
     sandbox::Request request;
@@ -165,7 +151,7 @@ TEST_P(Transcript, Run) {
             const fs::path dir = sandbox::makeTemporaryDirectory("zentrocalc-case-");
             sandbox::Request request = requestFor(testCase, dir);
             request.input = input->content;
-            request.arguments = linesOf(arguments->content);
+            request.arguments = filebytes::splitLines(arguments->content);
             checkRun(testCase, sandbox::run(request), dir);
             if (!HasFailure()) {
                 fs::remove_all(dir);
