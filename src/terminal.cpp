@@ -852,8 +852,11 @@ Outcome editUntilFinished(Editor& editor) {
         Outcome outcome = Outcome::kLine;
         if (!finishesLine(editor, key, outcome)) {
             applyKey(editor, key, byte);
-            // Keys that came together are drawn once.
-            if (editor.pending.empty()) {
+            if (resumed) {
+                // Back from Ctrl-Z: drawn only once the terminal is ours.
+                afterSignal(editor);
+            } else if (editor.pending.empty()) {
+                // Keys that came together are drawn once.
                 redraw(editor);
             }
         } else if (outcome != Outcome::kCancel || !editor.atCommandPrompt) {
