@@ -24,7 +24,8 @@
 // it.
 // The cipher also meets odd files: a FIFO, a read-only file, a directory and a
 // symbolic link to a file outside the session directory. The FIFO and the
-// directory must stay what they are, the file outside must keep its content,
+// directory must stay what they are, the file outside must stay a file and
+// keep its content (unless a dialogue named the link as the cipher's output),
 // and the read-only file its mode, and its content too when the session runs
 // as another user: as root, a quarter of the sessions run as nobody through
 // setpriv (root may write a read-only file, nobody may not).
@@ -393,7 +394,13 @@ void chartDialogue(Session& session) {
 void cipherDialogue(Session& session) {
     const std::string choice = pick(session.rng, {"1", "2", "1", "12", "3", "", "a"});
     answer(session, choice);
-    std::vector<std::string> words = {pick(session.rng, kFileNames), pick(session.rng, kFileNames),
+    // The link to a file outside is offered as an input only: as an output
+    // its target is written, as asked, and the check of it would say nothing.
+    std::string output = pick(session.rng, kFileNames);
+    while (output == kOutsideLink) {
+        output = pick(session.rng, kFileNames);
+    }
+    std::vector<std::string> words = {pick(session.rng, kFileNames), output,
                                       pick(session.rng, kKeys)};
     if (chance(session.rng, 0.15)) {
         words[1] = words[0];  // the same file twice
@@ -524,6 +531,31 @@ bool startsTheCipher(const std::string& input) {
     std::string line;
     while (std::getline(lines, line)) {
         if (line == "n") {
+            return true;
+        }
+    }
+    return false;
+}
+
+// True when a cipher dialogue of the input, read word by word as the
+// program reads it (choice, input name, output name), names the link to a
+// file outside as its output: the program then writes the file behind it, as
+// the user asked.
+bool namesTheOutsideLinkAsAnOutput(const std::string& input) {
+    std::istringstream text(input);
+    std::string line;
+    std::size_t offset = 0;
+    while (std::getline(text, line)) {
+        offset += line.size() + 1;
+        if (line != "n") {
+            continue;
+        }
+        std::istringstream rest(input.substr(std::min(offset, input.size())));
+        std::string choice;
+        std::string inputName;
+        std::string outputName;
+        if (rest >> choice >> inputName >> outputName && (choice == "1" || choice == "2") &&
+            outputName == kOutsideLink) {
             return true;
         }
     }
@@ -758,7 +790,7 @@ void prepareDirectory(const fs::path& root) {
 // Empty when the odd files are sound after the run, else what is wrong. The
 // read-only file keeps its mode whoever runs; its content too unless root
 // ran the session, who may write it (and so replace it).
-std::string oddFilesFault(const fs::path& root, bool asRoot) {
+std::string oddFilesFault(const fs::path& root, bool asRoot, bool outsideNamedAsOutput) {
     const fs::path dir = root / "run";
     if (fs::symlink_status(dir / kFifo).type() != fs::file_type::fifo) {
         return "the FIFO was replaced";
@@ -767,8 +799,10 @@ std::string oddFilesFault(const fs::path& root, bool asRoot) {
         return "the directory was replaced";
     }
     const fs::path outside = root / "fuori-originale.txt";
-    if (!fs::is_regular_file(fs::symlink_status(outside)) ||
-        readFile(outside) != kCipherOutsideContent) {
+    if (!fs::is_regular_file(fs::symlink_status(outside))) {
+        return "the file outside, behind the link, was replaced";
+    }
+    if (!outsideNamedAsOutput && readFile(outside) != kCipherOutsideContent) {
         return "the file outside, behind the link, was changed";
     }
     const fs::file_status readOnly = fs::symlink_status(dir / kReadOnly);
@@ -813,7 +847,7 @@ std::string checkRun(const std::string& input, const sandbox::Result& run, const
     if (!endsWith(run.output, kFarewell)) {
         return "standard output does not end with the farewell line";
     }
-    const std::string fault = oddFilesFault(root, asRoot);
+    const std::string fault = oddFilesFault(root, asRoot, namesTheOutsideLinkAsAnOutput(input));
     return fault.empty() ? historyFault(input, root, historyStateFor(input)) : fault;
 }
 
