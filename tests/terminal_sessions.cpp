@@ -113,6 +113,16 @@ public:
         return waitFor("\n" + prompt) && waitFor("\x1b[K");
     }
 
+    // Later waits look only at what arrives from now on.
+    void skipWhatArrived() {
+        seen_ = output.size();
+    }
+
+    // True when something arrived within ms milliseconds.
+    bool waitForSilence(int ms) {
+        return readSome(Clock::now() + std::chrono::milliseconds(ms));
+    }
+
     // Waits for the program to end: its exit status, 128 plus the signal
     // that killed it, or -1 if it is still running at the deadline.
     int exitStatus() {
@@ -152,6 +162,14 @@ public:
 
     void signal(int number) {
         kill(pid_, number);
+    }
+
+    // "bg" or "fg" typed to the shell the program runs under.
+    void continueInTheBackground() {
+        kill(shell_, SIGUSR1);
+    }
+    void bringToTheForeground() {
+        kill(shell_, SIGUSR2);
     }
 
     struct termios settings() const {
@@ -215,10 +233,17 @@ private:
         if (write(report, &program, sizeof program) != static_cast<ssize_t>(sizeof program)) {
             _exit(125);
         }
+        followJobOrders(program);
         for (;;) {
             int status = 0;
-            if (waitpid(program, &status, WUNTRACED) < 0) {
+            const pid_t changed = waitpid(program, &status, WUNTRACED | WNOHANG);
+            if (changed < 0) {
                 _exit(125);
+            }
+            if (changed == 0) {
+                carryOutJobOrder(program);
+                usleep(2000);
+                continue;
             }
             if (WIFEXITED(status)) {
                 _exit(WEXITSTATUS(status));
@@ -228,6 +253,34 @@ private:
             }
         }
     }
+
+    // The shell's job control, ordered by the test through signals to the
+    // shell: SIGUSR1 is "bg" (the shell takes the terminal, then continues
+    // the program), SIGUSR2 is "fg" (the program gets the terminal, then is
+    // continued).
+    static void followJobOrders(pid_t) {
+        struct sigaction order;
+        std::memset(&order, 0, sizeof order);
+        order.sa_handler = [](int number) { jobOrder = number; };
+        sigemptyset(&order.sa_mask);
+        sigaction(SIGUSR1, &order, nullptr);
+        sigaction(SIGUSR2, &order, nullptr);
+        std::signal(SIGTTOU, SIG_IGN);
+    }
+
+    static void carryOutJobOrder(pid_t program) {
+        const int order = jobOrder;
+        jobOrder = 0;
+        if (order == SIGUSR1) {
+            tcsetpgrp(STDIN_FILENO, getpgrp());
+            kill(program, SIGCONT);
+        } else if (order == SIGUSR2) {
+            tcsetpgrp(STDIN_FILENO, program);
+            kill(program, SIGCONT);
+        }
+    }
+
+    static inline volatile sig_atomic_t jobOrder = 0;
 
     void startThroughPipes() {
         sandbox::Request request;
@@ -525,6 +578,40 @@ TEST(AtATerminal, StoppedAndContinuedTheEditorTakesTheTerminalAgain) {
     session.type("x\r");
     EXPECT_EQ(session.exitStatus(), 0);
     EXPECT_EQ(session.history(), "y\nx\n");
+    EXPECT_TRUE(sameSettings(before, session.settings()));
+}
+
+// Ctrl-Z, then "bg": the program runs on in the background and leaves the
+// terminal to the shell, neither drawing on it nor taking raw mode; "fg"
+// gives it back, and the editor takes raw mode again and goes on editing.
+TEST(AtATerminal, ContinuedInTheBackgroundTheEditorWaitsForTheForeground) {
+    Session session(Session::Kind::kTerminal, kUtf8Locale);
+    const struct termios before = session.settings();
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("ab");
+    ASSERT_TRUE(session.waitFor("ab"));
+    session.type("\x1a");
+    bool restored = false;
+    for (int i = 0; i < 500 && !restored; ++i) {
+        restored = sameSettings(before, session.settings());
+        usleep(10000);
+    }
+    ASSERT_TRUE(restored);
+    const std::size_t drawnWhenStopped = session.output.size();
+    session.continueInTheBackground();
+    EXPECT_FALSE(session.waitForSilence(300)) << "drawn in the background";
+    EXPECT_EQ(session.output.size(), drawnWhenStopped);
+    EXPECT_TRUE(sameSettings(before, session.settings()));
+    session.skipWhatArrived();
+    session.bringToTheForeground();
+    ASSERT_TRUE(session.waitFor("Path: ab\x1b[K"));
+    EXPECT_FALSE(sameSettings(before, session.settings()));
+    session.type(std::string(kLeft) + "X\r");
+    EXPECT_TRUE(session.waitFor("Funzione non valida.Riprova"));
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("x\r");
+    EXPECT_EQ(session.exitStatus(), 0);
+    EXPECT_EQ(session.history(), "aXb\nx\n");
     EXPECT_TRUE(sameSettings(before, session.settings()));
 }
 
