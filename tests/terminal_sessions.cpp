@@ -557,6 +557,29 @@ TEST(AtATerminal, TheTerminalsSettingsComeBackWhenTheProgramIsKilledOrStopped) {
     }
 }
 
+// True once the terminal has its settings from before the run again, within
+// five seconds: how a stop of the program is seen from outside.
+bool settingsComeBack(const Session& session, const struct termios& before) {
+    for (int i = 0; i < 500; ++i) {
+        if (sameSettings(before, session.settings())) {
+            return true;
+        }
+        usleep(10000);
+    }
+    return false;
+}
+
+// After Enter on line, a command line that is no command: the refusal, then
+// "x"; the history holds line and "x", and the terminal has its settings back.
+void finishWithTheLine(Session& session, const struct termios& before, const std::string& line) {
+    EXPECT_TRUE(session.waitFor("Funzione non valida.Riprova"));
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("x\r");
+    EXPECT_EQ(session.exitStatus(), 0);
+    EXPECT_EQ(session.history(), line + "\nx\n");
+    EXPECT_TRUE(sameSettings(before, session.settings()));
+}
+
 TEST(AtATerminal, StoppedAndContinuedTheEditorTakesTheTerminalAgain) {
     Session session(Session::Kind::kTerminal, kUtf8Locale);
     const struct termios before = session.settings();
@@ -565,20 +588,10 @@ TEST(AtATerminal, StoppedAndContinuedTheEditorTakesTheTerminalAgain) {
     ASSERT_TRUE(session.waitFor("y"));
     session.signal(SIGTSTP);
     // The stop is seen by the terminal settings coming back.
-    bool restored = false;
-    for (int i = 0; i < 500 && !restored; ++i) {
-        restored = sameSettings(before, session.settings());
-        usleep(10000);
-    }
-    EXPECT_TRUE(restored);
+    EXPECT_TRUE(settingsComeBack(session, before));
     session.signal(SIGCONT);
     session.type("\r");
-    EXPECT_TRUE(session.waitFor("Funzione non valida.Riprova"));
-    ASSERT_TRUE(session.waitForEditor(kPrompt));
-    session.type("x\r");
-    EXPECT_EQ(session.exitStatus(), 0);
-    EXPECT_EQ(session.history(), "y\nx\n");
-    EXPECT_TRUE(sameSettings(before, session.settings()));
+    finishWithTheLine(session, before, "y");
 }
 
 // Ctrl-Z, then "bg": the program runs on in the background and leaves the
@@ -591,12 +604,7 @@ TEST(AtATerminal, ContinuedInTheBackgroundTheEditorWaitsForTheForeground) {
     session.type("ab");
     ASSERT_TRUE(session.waitFor("ab"));
     session.type("\x1a");
-    bool restored = false;
-    for (int i = 0; i < 500 && !restored; ++i) {
-        restored = sameSettings(before, session.settings());
-        usleep(10000);
-    }
-    ASSERT_TRUE(restored);
+    ASSERT_TRUE(settingsComeBack(session, before));
     const std::size_t drawnWhenStopped = session.output.size();
     session.continueInTheBackground();
     EXPECT_FALSE(session.waitForSilence(300)) << "drawn in the background";
@@ -607,12 +615,7 @@ TEST(AtATerminal, ContinuedInTheBackgroundTheEditorWaitsForTheForeground) {
     ASSERT_TRUE(session.waitFor("Path: ab\x1b[K"));
     EXPECT_FALSE(sameSettings(before, session.settings()));
     session.type(std::string(kLeft) + "X\r");
-    EXPECT_TRUE(session.waitFor("Funzione non valida.Riprova"));
-    ASSERT_TRUE(session.waitForEditor(kPrompt));
-    session.type("x\r");
-    EXPECT_EQ(session.exitStatus(), 0);
-    EXPECT_EQ(session.history(), "aXb\nx\n");
-    EXPECT_TRUE(sameSettings(before, session.settings()));
+    finishWithTheLine(session, before, "aXb");
 }
 
 // --- Through pipes ------------------------------------------------------------------
