@@ -105,30 +105,18 @@ bool finishNumberLine() {
     return rest.empty();
 }
 
-bool readLeadingInteger(std::int32_t& value) {
-    std::cin >> value;
-    if (std::cin.fail()) {
-        return false;
-    }
+bool failAtDecimalSeparator() {
     // The number stopped at the character after it, which is therefore in the
     // buffer already: looking at it never waits for the user.
-    if (!std::cin.eof()) {
-        const int next = std::cin.peek();
-        if (next == '.' || next == ',') {
-            std::cin.setstate(std::ios::failbit);
-            return false;
-        }
+    if (std::cin.eof()) {
+        return false;
     }
+    const int next = std::cin.peek();
+    if (next != '.' && next != ',') {
+        return false;
+    }
+    std::cin.setstate(std::ios::failbit);
     return true;
-}
-
-bool readLeadingIntegerOrError(std::int32_t& value) {
-    if (readLeadingInteger(value)) {
-        return true;
-    }
-    printInputError();
-    recoverInput();
-    return false;
 }
 
 void discardOne() {

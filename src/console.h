@@ -94,26 +94,27 @@ bool finishNumberLine();
 // the leading ones also recover standard input, so that no result is made
 // from a value nobody typed.
 //
-// A leading read of a whole number is readLeadingInteger: a plain integer
-// read would stop at the "." or "," of a decimal and leave its fraction to be
-// taken as the next answer or the next command.
+// A leading read of a whole number also fails when a "." or "," follows the
+// number at once, and leaves standard input failed for the recovery: a plain
+// integer read would stop there and leave the fraction to be taken as the
+// next answer or the next command. A blank or a line end ends it as usual.
+
+// True when the whole number just read is followed at once by "." or ",";
+// standard input is then failed.
+bool failAtDecimalSeparator();
 
 // False when no number was read; nothing is printed and nothing recovered.
 template <typename Number>
 bool readLeadingNumber(Number& value) {
-    static_assert(std::is_floating_point_v<Number>,
-                  "a whole number is read with readLeadingInteger");
     std::cin >> value;
-    return !std::cin.fail();
+    if (std::cin.fail()) {
+        return false;
+    }
+    if constexpr (std::is_integral_v<Number>) {
+        return !failAtDecimalSeparator();
+    }
+    return true;
 }
-
-// As readLeadingNumber, but a number followed at once by "." or "," counts as
-// a failed read: false, and standard input is left failed for the caller's
-// recovery. A blank or a line end after the number ends it as usual.
-bool readLeadingInteger(std::int32_t& value);
-
-// readLeadingInteger with the input error and the recovery on failure.
-bool readLeadingIntegerOrError(std::int32_t& value);
 
 template <typename Number>
 bool readWholeLineNumber(Number& value) {

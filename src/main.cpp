@@ -320,7 +320,7 @@ bool foldValues(std::int64_t first, std::int32_t count, std::int32_t& total,
     for (std::int64_t i = first; i <= count; ++i) {
         printValuePrompt();
         std::int32_t value = 0;
-        if (!console::readLeadingIntegerOrError(value)) {
+        if (!console::readLeadingNumberOrError(value)) {
             return false;
         }
         total = combine(total, value);
@@ -347,7 +347,7 @@ void addValues() {
 void subtractValues() {
     printCountPrompt();
     std::int32_t count = 0;
-    if (!console::readLeadingIntegerOrError(count)) {
+    if (!console::readLeadingNumberOrError(count)) {
         return;
     }
     // The first value is asked for whatever the count; it may follow the
@@ -509,12 +509,12 @@ std::optional<std::string> refuseConversion() {
 std::optional<std::string> convertFromDecimal() {
     std::cout << "Inserisci il numero da convertire: ";
     std::int32_t number = 0;
-    if (!console::readLeadingIntegerOrError(number)) {
+    if (!console::readLeadingNumberOrError(number)) {
         return std::nullopt;
     }
     std::cout << "Inserisci la base di destinazione: ";
     std::int32_t base = 0;
-    if (!console::readLeadingIntegerOrError(base)) {
+    if (!console::readLeadingNumberOrError(base)) {
         return std::nullopt;
     }
     const std::optional<std::string> digits = calculator::toBase(number, base);
@@ -531,7 +531,7 @@ std::optional<std::string> convertToDecimal() {
     }
     std::cout << "Inserisci la base di partenza: ";
     std::int32_t base = 0;
-    if (!console::readLeadingIntegerOrError(base)) {
+    if (!console::readLeadingNumberOrError(base)) {
         return std::nullopt;
     }
     const std::optional<std::int32_t> value = calculator::fromBase(digits, base);
@@ -633,8 +633,8 @@ void evaluateSimpleExpression() {
     std::int32_t a = 0;
     std::int32_t b = 0;
     char op = 0;
-    if (!console::readLeadingInteger(a) || !console::readChar(op) ||
-        !console::readLeadingInteger(b)) {
+    if (!console::readLeadingNumber(a) || !console::readChar(op) ||
+        !console::readLeadingNumber(b)) {
         console::printInputError();
         console::recoverInput();
         return;

@@ -65,7 +65,7 @@ TEST(ReadLeadingInteger, ADecimalPointOrCommaRightAfterTheNumberFailsTheRead) {
         std::string unread;
         runWithConsole(
             [&] {
-                read = console::readLeadingInteger(value);
+                read = console::readLeadingNumber(value);
                 EXPECT_EQ(std::cin.fail(), !row.read) << row.input;
                 std::cin.clear();
                 unread.assign(std::istreambuf_iterator<char>(std::cin), {});
