@@ -854,15 +854,12 @@ void runCipherChoice(bool encrypt) {
         printMessage("Errore: il file di input non esiste.");
         return;
     }
-    // The work prints nothing until it is done: what came before shows now.
     if (encrypt) {
         lineEnd();
-        console::flushOutput();
-        cripton::encrypt_file(input, output, key);
-    } else {
-        console::flushOutput();
-        cripton::decrypt_file(input, output, key);
     }
+    // The work prints nothing until it is done: what came before shows now.
+    console::flushOutput();
+    (encrypt ? cripton::encrypt_file : cripton::decrypt_file)(input, output, key);
 }
 
 void cipherFile() {
@@ -890,13 +887,14 @@ constexpr int kProgressDots = 3;
 constexpr int kProgressDotPauseMs = 250;
 constexpr int kProgressEndPauseMs = 50;
 
-// Each dot is flushed so that it shows when it is printed, not with the line.
+// Each dot shows when it is printed, not with the line: the pause after it
+// flushes the output.
 void showProgress() {
     lineEnd();
-    std::cout << "Elaborando" << std::flush;
+    std::cout << "Elaborando";
     for (int dot = 0; dot < kProgressDots; ++dot) {
         console::pause(kProgressDotPauseMs);
-        std::cout << "." << std::flush;
+        std::cout << ".";
     }
     lineEnd(2);
     console::pause(kProgressEndPauseMs);
