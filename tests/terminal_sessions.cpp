@@ -179,6 +179,12 @@ public:
         return now;
     }
 
+    // The terminal's settings before the program started: read once it has
+    // started, they could already be its raw mode.
+    const struct termios& settingsBeforeTheRun() const {
+        return initial_;
+    }
+
     std::string history() const {
         return filebytes::readFile(dir / "function_history.txt");
     }
@@ -193,6 +199,7 @@ private:
     void startUnderTerminal(const char* locale) {
         struct winsize size = {24, 80, 0, 0};
         ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+        initial_ = settings();
         int report[2];
         ASSERT_EQ(pipe(report), 0);
         // The shell commands the program runs do nothing here.
@@ -326,6 +333,7 @@ private:
     // program itself, or the shell-like parent under a terminal.
     const char* term_;
     const char* argument_;
+    struct termios initial_ {};
     pid_t pid_ = -1;
     pid_t shell_ = -1;
     int master_ = -1;  // the terminal, or the read end of the program's output
@@ -510,7 +518,7 @@ TEST(AtATerminal, UpRecallsCommandsAtThePromptAndAnswersInADialogue) {
 
 TEST(AtATerminal, CtrlCInADialogueCancelsItAndTheLoopGoesOn) {
     Session session(Session::Kind::kTerminal, kUtf8Locale);
-    const struct termios before = session.settings();
+    const struct termios before = session.settingsBeforeTheRun();
     ASSERT_TRUE(session.waitForEditor(kPrompt));
     session.type("a\r");
     ASSERT_TRUE(session.waitForEditor("Inserisci quanti valori vuoi utilizzare: "));
@@ -543,7 +551,7 @@ TEST(AtATerminal, TheTerminalsSettingsComeBackWhenTheProgramIsKilledOrStopped) {
     for (int number : {SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(strsignal(number));
         Session session(Session::Kind::kTerminal, kUtf8Locale);
-        const struct termios before = session.settings();
+        const struct termios before = session.settingsBeforeTheRun();
         ASSERT_TRUE(session.waitForEditor(kPrompt));
         session.type("q\r");
         ASSERT_TRUE(session.waitForEditor("Inserisci quanti valori vuoi utilizzare: "));
@@ -582,7 +590,7 @@ void finishWithTheLine(Session& session, const struct termios& before, const std
 
 TEST(AtATerminal, StoppedAndContinuedTheEditorTakesTheTerminalAgain) {
     Session session(Session::Kind::kTerminal, kUtf8Locale);
-    const struct termios before = session.settings();
+    const struct termios before = session.settingsBeforeTheRun();
     ASSERT_TRUE(session.waitForEditor(kPrompt));
     session.type("y");
     ASSERT_TRUE(session.waitFor("y"));
@@ -599,7 +607,7 @@ TEST(AtATerminal, StoppedAndContinuedTheEditorTakesTheTerminalAgain) {
 // gives it back, and the editor takes raw mode again and goes on editing.
 TEST(AtATerminal, ContinuedInTheBackgroundTheEditorWaitsForTheForeground) {
     Session session(Session::Kind::kTerminal, kUtf8Locale);
-    const struct termios before = session.settings();
+    const struct termios before = session.settingsBeforeTheRun();
     ASSERT_TRUE(session.waitForEditor(kPrompt));
     session.type("ab");
     ASSERT_TRUE(session.waitFor("ab"));
