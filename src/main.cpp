@@ -290,8 +290,14 @@ void viewOrClearHistory() {
     std::string answer;
     console::readLine(answer);
     if (answer == "v") {
+        // A history file may come from anyone (a shared or downloaded
+        // folder): at a terminal its control characters are shown, not
+        // obeyed. Pipes and files get every byte. A failed output leaves
+        // nothing more to say.
         memoryh::load_history();
-        memoryh::print_history();
+        memoryh::printHistory(std::cout, isatty(STDOUT_FILENO) == 1
+                                             ? memoryh::Shown::kControlsVisible
+                                             : memoryh::Shown::kAsTheyAre);
     } else if (answer == "c") {
         memoryh::clear_history();
         printMessage("Fatto!");

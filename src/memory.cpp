@@ -1,5 +1,9 @@
 // Command history in memory and in the history file.
 //
+// A view copies the file to its stream in blocks, and checks that the file
+// is still the one a copy was taken of by its identity, or, once that has
+// changed, by one pass of a fast digest.
+//
 // The file is reached through plain descriptors rather than file streams:
 // an append must be one write on a descriptor opened for appending, which
 // streams do not promise, and every open must neither follow a symbolic link
@@ -14,12 +18,13 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <iostream>
 #include <new>
 #include <thread>
 
-#include "console.h"
 
 namespace memoryh {
 
@@ -29,7 +34,17 @@ std::vector<FileCopy> file_copies;
 
 namespace {
 
+// The piece of the file read at a time where the bytes are not copied
+// straight into the output block.
 constexpr std::size_t kChunkSize = 64 * 1024;
+
+// The output of a view is gathered into blocks of this size and handed to
+// the stream whole: a history of any length is written in big pieces from a
+// fixed amount of memory.
+constexpr std::size_t kBlockSize = 128 * 1024;
+
+// The view's heading, between its line ends.
+constexpr char kHeading[] = "\nCronologia delle funzioni: \n\n";
 
 // Closes the descriptor when the operation ends, whichever way it ends.
 struct Descriptor {
@@ -83,14 +98,122 @@ std::uint64_t fileSize(int fd) {
     return fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
 }
 
-// FNV-1a, 64 bits: enough to tell a copy from a file rewritten since.
-constexpr std::uint64_t kDigestStart = 14695981039346656037ULL;
-
-std::uint64_t addToDigest(std::uint64_t digest, const char* bytes, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        digest = (digest ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ULL;
+bool identify(int fd, FileIdentity& identity) {
+    struct stat status;
+    if (fstat(fd, &status) != 0) {
+        return false;
     }
-    return digest;
+    identity = {status.st_dev,
+                status.st_ino,
+                status.st_size,
+                static_cast<std::int64_t>(status.st_mtim.tv_sec),
+                status.st_mtim.tv_nsec,
+                static_cast<std::int64_t>(status.st_ctim.tv_sec),
+                status.st_ctim.tv_nsec};
+    return true;
+}
+
+bool sameFile(const FileIdentity& a, const FileIdentity& b) {
+    return a.device == b.device && a.inode == b.inode;
+}
+
+bool sameIdentity(const FileIdentity& a, const FileIdentity& b) {
+    return sameFile(a, b) && a.size == b.size && a.modifiedSeconds == b.modifiedSeconds &&
+           a.modifiedNanoseconds == b.modifiedNanoseconds && a.changedSeconds == b.changedSeconds &&
+           a.changedNanoseconds == b.changedNanoseconds;
+}
+
+// --- The digest of a copy ------------------------------------------------------
+
+// A 64-bit digest made for speed: four independent lanes of 8-byte words,
+// each mixed by a multiply and a rotation (the round of the well-known
+// xxHash64, whose constants these are), so that the processor works on the
+// lanes side by side at several bytes a cycle. Bytes are added in pieces of
+// any size: a stripe of 32 bytes cut between two pieces is held until the
+// next. It tells a copy from a rewritten file; it is no defence against
+// someone who forges a file to match.
+constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ULL;
+constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4FULL;
+constexpr std::uint64_t kPrime3 = 0x165667B19E3779F9ULL;
+constexpr std::uint64_t kPrime4 = 0x85EBCA77C2B2AE63ULL;
+constexpr std::uint64_t kPrime5 = 0x27D4EB2F165667C5ULL;
+constexpr std::size_t kStripe = 32;
+
+struct Digest {
+    std::uint64_t lanes[4] = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
+    unsigned char held[kStripe] = {};
+    std::size_t heldCount = 0;
+    std::uint64_t total = 0;
+};
+
+std::uint64_t rotateLeft(std::uint64_t value, int bits) {
+    return (value << bits) | (value >> (64 - bits));
+}
+
+std::uint64_t mixWord(std::uint64_t lane, std::uint64_t word) {
+    return rotateLeft(lane + word * kPrime2, 31) * kPrime1;
+}
+
+std::uint64_t wordAt(const unsigned char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// Mixes the whole stripes of bytes into the lanes; returns how many bytes
+// that took.
+std::size_t addStripes(Digest& digest, const unsigned char* bytes, std::size_t count) {
+    std::uint64_t a = digest.lanes[0];
+    std::uint64_t b = digest.lanes[1];
+    std::uint64_t c = digest.lanes[2];
+    std::uint64_t d = digest.lanes[3];
+    std::size_t done = 0;
+    for (; count - done >= kStripe; done += kStripe) {
+        a = mixWord(a, wordAt(bytes + done));
+        b = mixWord(b, wordAt(bytes + done + 8));
+        c = mixWord(c, wordAt(bytes + done + 16));
+        d = mixWord(d, wordAt(bytes + done + 24));
+    }
+    digest.lanes[0] = a;
+    digest.lanes[1] = b;
+    digest.lanes[2] = c;
+    digest.lanes[3] = d;
+    return done;
+}
+
+void addToDigest(Digest& digest, const char* text, std::size_t count) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    digest.total += count;
+    if (digest.heldCount > 0) {
+        const std::size_t taken = std::min(kStripe - digest.heldCount, count);
+        std::memcpy(digest.held + digest.heldCount, bytes, taken);
+        digest.heldCount += taken;
+        bytes += taken;
+        count -= taken;
+        if (digest.heldCount < kStripe) {
+            return;
+        }
+        addStripes(digest, digest.held, kStripe);
+        digest.heldCount = 0;
+    }
+    const std::size_t done = addStripes(digest, bytes, count);
+    std::memcpy(digest.held, bytes + done, count - done);
+    digest.heldCount = count - done;
+}
+
+std::uint64_t finishDigest(const Digest& digest) {
+    std::uint64_t value = rotateLeft(digest.lanes[0], 1) + rotateLeft(digest.lanes[1], 7) +
+                          rotateLeft(digest.lanes[2], 12) + rotateLeft(digest.lanes[3], 18);
+    for (std::uint64_t lane : digest.lanes) {
+        value = (value ^ mixWord(0, lane)) * kPrime1 + kPrime4;
+    }
+    value += digest.total;
+    for (std::size_t i = 0; i < digest.heldCount; ++i) {
+        value = rotateLeft(value ^ (digest.held[i] * kPrime5), 11) * kPrime1;
+    }
+    value = (value ^ (value >> 33)) * kPrime2;
+    value = (value ^ (value >> 29)) * kPrime3;
+    return value ^ (value >> 32);
 }
 
 // Reads the first length bytes of the file a chunk at a time, handing each
@@ -116,45 +239,156 @@ std::uint64_t readFirstBytes(int fd, std::uint64_t length, Use use) {
     return done;
 }
 
-std::uint64_t digestOfFirstBytes(int fd, std::uint64_t length, std::uint64_t& digest) {
-    digest = kDigestStart;
-    return readFirstBytes(fd, length, [&digest](const char* bytes, std::size_t count) {
-        digest = addToDigest(digest, bytes, count);
-    });
+bool firstBytesHaveDigest(int fd, std::uint64_t length, std::uint64_t expected) {
+    Digest digest;
+    const std::uint64_t read = readFirstBytes(
+        fd, length, [&digest](const char* bytes, std::size_t count) {
+            addToDigest(digest, bytes, count);
+        });
+    return read == length && finishDigest(digest) == expected;
 }
 
-// Prints the first length bytes of the file as lines, each with a line end;
-// a last line without a newline gets one too.
-void printFirstBytesAsLines(int fd, std::uint64_t length) {
-    bool lineOpen = false;
-    readFirstBytes(fd, length, [&lineOpen](const char* bytes, std::size_t count) {
-        std::size_t start = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (bytes[i] == '\n') {
-                std::cout.write(bytes + start, static_cast<std::streamsize>(i - start));
-                console::lineEnd();
-                start = i + 1;
-            }
+// --- The view's output -------------------------------------------------------------
+
+// The bytes of a view on their way to the stream, a block at a time. Once the
+// stream has refused a block, nothing more is gathered or written.
+struct OutputBlock {
+    std::ostream& out;
+    char* bytes;
+    std::size_t used;
+    bool failed;
+};
+
+void emit(OutputBlock& block) {
+    if (block.used > 0 && !block.failed) {
+        block.out.write(block.bytes, static_cast<std::streamsize>(block.used));
+        block.failed = !block.out;
+    }
+    block.used = 0;
+}
+
+void put(OutputBlock& block, const char* bytes, std::size_t count) {
+    while (count > 0 && !block.failed) {
+        if (block.used == kBlockSize) {
+            emit(block);
         }
-        std::cout.write(bytes + start, static_cast<std::streamsize>(count - start));
-        lineOpen = start < count;
-    });
-    if (lineOpen) {
-        console::lineEnd();
+        const std::size_t taken = std::min(kBlockSize - block.used, count);
+        std::memcpy(block.bytes + block.used, bytes, taken);
+        block.used += taken;
+        bytes += taken;
+        count -= taken;
     }
 }
 
-// Prints a copy of the file when the file still starts with its bytes.
-void printCopy(const FileCopy& copy) {
+// The control characters a terminal would act on instead of showing: C0 but
+// the line end and the tab, DEL, and C1, which a UTF-8 screen form would
+// turn into real controls. Every other byte is shown as it is.
+bool isShownVisibly(unsigned char byte) {
+    return (byte < 0x20 && byte != '\n' && byte != '\t') || (byte >= 0x7F && byte <= 0x9F);
+}
+
+void putVisibly(OutputBlock& block, unsigned char byte) {
+    static const char kHex[] = "0123456789ABCDEF";
+    if (byte < 0x20 || byte == 0x7F) {
+        const char caret[2] = {'^', static_cast<char>(byte ^ 0x40)};
+        put(block, caret, sizeof caret);
+    } else {
+        const char code[4] = {'<', kHex[byte >> 4], kHex[byte & 0xF], '>'};
+        put(block, code, sizeof code);
+    }
+}
+
+// Puts bytes in the form shown: runs of ordinary bytes go as one copy.
+void putShown(OutputBlock& block, const char* bytes, std::size_t count, Shown shown) {
+    if (shown == Shown::kAsTheyAre) {
+        put(block, bytes, count);
+        return;
+    }
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (isShownVisibly(byte)) {
+            put(block, bytes + start, i - start);
+            putVisibly(block, byte);
+            start = i + 1;
+        }
+    }
+    put(block, bytes + start, count - start);
+}
+
+// Puts the first length bytes of the file, as lines (a last line without a
+// newline gets one), adding them to digest when one is given; returns how
+// many bytes there were. Shown as they are, they are read straight into the
+// block.
+std::uint64_t putFirstBytes(int fd, std::uint64_t length, OutputBlock& block, Shown shown,
+                            Digest* digest) {
+    char chunk[kChunkSize];
+    std::uint64_t done = 0;
+    char last = '\n';
+    while (done < length && !block.failed) {
+        if (shown == Shown::kAsTheyAre && block.used == kBlockSize) {
+            emit(block);
+            continue;
+        }
+        char* into = shown == Shown::kAsTheyAre ? block.bytes + block.used : chunk;
+        const std::size_t room = shown == Shown::kAsTheyAre ? kBlockSize - block.used : kChunkSize;
+        const std::size_t wanted =
+            length - done < room ? static_cast<std::size_t>(length - done) : room;
+        const ssize_t got = pread(fd, into, wanted, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        const auto count = static_cast<std::size_t>(got);
+        if (digest != nullptr) {
+            addToDigest(*digest, into, count);
+        }
+        if (shown == Shown::kAsTheyAre) {
+            block.used += count;
+        } else {
+            putShown(block, chunk, count, shown);
+        }
+        last = into[count - 1];
+        done += count;
+    }
+    if (last != '\n') {
+        put(block, "\n", 1);
+    }
+    return done;
+}
+
+// Puts a copy of the file when the file still starts with its bytes. When
+// the file is as it was at the load (or after this run's appends since), its
+// identity tells and nothing is read twice; otherwise the digest of the copy
+// is checked first. A copy is digested on its first view, in the same pass
+// that shows it. A copy never shown whose file another program changed since
+// the load, within the moment between a load and its view, is taken as the
+// file's first bytes now when the file is still the same and long enough.
+void putCopy(FileCopy& copy, OutputBlock& block, Shown shown) {
     const Descriptor file{openRegularFile(O_RDONLY)};
-    if (file.fd < 0) {
+    FileIdentity now;
+    if (file.fd < 0 || !identify(file.fd, now)) {
         return;
     }
-    std::uint64_t digest = 0;
-    if (digestOfFirstBytes(file.fd, copy.length, digest) != copy.length || digest != copy.digest) {
-        return;
+    if (!sameIdentity(now, copy.seen)) {
+        const bool stillThere = copy.digested
+                                    ? firstBytesHaveDigest(file.fd, copy.length, copy.digest)
+                                    : sameFile(now, copy.seen) &&
+                                          static_cast<std::uint64_t>(now.size) >= copy.length;
+        if (!stillThere) {
+            return;
+        }
     }
-    printFirstBytesAsLines(file.fd, copy.length);
+    Digest digest;
+    const bool digesting = !copy.digested;
+    const std::uint64_t shownBytes =
+        putFirstBytes(file.fd, copy.length, block, shown, digesting ? &digest : nullptr);
+    if (digesting && shownBytes == copy.length && !block.failed) {
+        copy.digest = finishDigest(digest);
+        copy.digested = true;
+    }
 }
 
 bool lastByteIsNewline(int fd) {
@@ -221,12 +455,26 @@ int openForAppending() {
     return fd < 0 && errno == EACCES ? openRegularFile(O_WRONLY | O_APPEND | O_CREAT) : fd;
 }
 
+// This run's own append leaves the first bytes of the file as they were: a
+// copy that knew the file just before it knows the file just after it, and
+// its next view needs no digest. Both identities are taken under the
+// exclusive turn, so no other run's write falls between them.
+void followOwnAppend(const FileIdentity& before, const FileIdentity& after) {
+    for (FileCopy& copy : file_copies) {
+        if (sameIdentity(copy.seen, before)) {
+            copy.seen = after;
+        }
+    }
+}
+
 void appendToFile(const std::string& line) {
     const Descriptor file{openForAppending()};
     if (file.fd < 0) {
         return;
     }
     takeTurn(file.fd, LOCK_EX);
+    FileIdentity before;
+    const bool known = identify(file.fd, before);
     static char newline = '\n';
     iovec parts[3];
     int count = 0;
@@ -237,6 +485,10 @@ void appendToFile(const std::string& line) {
     parts[count++] = {&newline, 1};
     const FileSizeSignalIgnored noSignal;
     appendWhole(file.fd, parts, count);
+    FileIdentity after;
+    if (known && identify(file.fd, after)) {
+        followOwnAppend(before, after);
+    }
 }
 
 }  // namespace
@@ -255,30 +507,45 @@ void load_history() {
     if (file.fd < 0) {
         return;
     }
+    // Under the shared turn no append is half done: the size ends at a whole
+    // line.
     takeTurn(file.fd, LOCK_SH);
-    std::uint64_t digest = 0;
-    const std::uint64_t length = digestOfFirstBytes(file.fd, fileSize(file.fd), digest);
+    FileIdentity identity;
+    if (!identify(file.fd, identity)) {
+        return;
+    }
     try {
-        file_copies.push_back({function_history.size(), length, digest});
+        file_copies.push_back({function_history.size(),
+                               static_cast<std::uint64_t>(identity.size), identity, false, 0});
     } catch (const std::bad_alloc&) {
         // No room for one more copy: the view shows the list without it.
     }
 }
 
-void print_history() {
-    console::lineEnd();
-    std::cout << "Cronologia delle funzioni: ";
-    console::lineEnd(2);
+outcome::Status<Reason> printHistory(std::ostream& out, Shown shown) {
+    char bytes[kBlockSize];
+    OutputBlock block{out, bytes, 0, false};
+    put(block, kHeading, sizeof kHeading - 1);
     std::size_t copy = 0;
-    for (std::size_t entry = 0; entry <= function_history.size(); ++entry) {
+    for (std::size_t entry = 0; entry <= function_history.size() && !block.failed; ++entry) {
         for (; copy < file_copies.size() && file_copies[copy].after == entry; ++copy) {
-            printCopy(file_copies[copy]);
+            putCopy(file_copies[copy], block, shown);
         }
         if (entry < function_history.size()) {
-            std::cout << function_history[entry];
-            console::lineEnd();
+            const std::string& line = function_history[entry];
+            putShown(block, line.data(), line.size(), shown);
+            put(block, "\n", 1);
         }
     }
+    emit(block);
+    if (block.failed) {
+        return outcome::failure<std::monostate>(Reason::kOutputFailed);
+    }
+    return outcome::done<Reason>();
+}
+
+void print_history() {
+    printHistory(std::cout, Shown::kAsTheyAre);
 }
 
 void clear_history() {

@@ -3,10 +3,10 @@
 //
 // The list is not kept in step with the file: loading appends the whole file
 // to the list again, so a view shows this run's lines twice. The list keeps
-// such a copy of the file as where it stands and what it was (its length and
-// a digest of its bytes), not as its lines, and a view reads the file again
-// to print it: a history of any size is shown in a small, fixed amount of
-// memory.
+// such a copy of the file as where it stands and what it was (its length, the
+// file's identity then, and a digest of its bytes once they have been read),
+// not as its lines, and a view reads the file again to print it: a history of
+// any size is shown in a small, fixed amount of memory, a block at a time.
 //
 // The file is used only when it is a regular file itself: a FIFO, a device,
 // a directory or a symbolic link in its place is left alone. Every file error
@@ -14,10 +14,15 @@
 // operation happens whenever memory allows.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "outcome.h"
 
 namespace memoryh {
 
@@ -27,12 +32,30 @@ extern std::string history_file;
 // This run's command lines, in the order of appending.
 extern std::vector<std::string> function_history;
 
+// What tells one state of the file from another without reading it: the
+// file itself and its size and times. Any write changes the times, so the
+// same identity means the same bytes, but for a rewrite of the same size
+// within one tick of the file system's clock.
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    std::int64_t modifiedSeconds;
+    long modifiedNanoseconds;
+    std::int64_t changedSeconds;
+    long changedNanoseconds;
+};
+
 // A copy of the file that a load added to the list: it follows the first
 // `after` command lines, and it is the first `length` bytes of the file,
-// whose digest was `digest`.
+// which had the identity `seen` at the load or after this run's own appends
+// since. `digest` holds the digest of those bytes once a view has read them
+// (`digested`), so that a later view can tell them apart from a rewrite.
 struct FileCopy {
     std::size_t after;
     std::uint64_t length;
+    FileIdentity seen;
+    bool digested;
     std::uint64_t digest;
 };
 
@@ -50,9 +73,30 @@ void insert_function(const std::string& line);
 // a newline counts. A missing or unreadable file adds nothing.
 void load_history();
 
-// Prints the heading "Cronologia delle funzioni: " and then the list, one entry
-// per line. A copy whose bytes the file no longer starts with (another run
-// cleared or rewrote it) prints nothing.
+// How a view shows the bytes of the entries.
+enum class Shown {
+    // Byte for byte: for pipes and files.
+    kAsTheyAre,
+    // The C0 and C1 control characters other than the line end and the tab
+    // in a visible form: ^@ to ^_ for the bytes 0x00 to 0x1F, ^? for 0x7F,
+    // <80> to <9F> for the bytes 0x80 to 0x9F. For a terminal, which such a
+    // byte would drive instead of showing it.
+    kControlsVisible,
+};
+
+enum class Reason {
+    // The stream refused bytes (a failed write, or the work cancelled): the
+    // view stopped at the block it refused.
+    kOutputFailed,
+};
+
+// Writes to out the heading "Cronologia delle funzioni: " and then the list,
+// one entry per line, in blocks of a fixed size. A copy whose bytes the file
+// no longer starts with (another run cleared or rewrote it) shows nothing.
+// Fails only when out does.
+outcome::Status<Reason> printHistory(std::ostream& out, Shown shown);
+
+// printHistory on standard output, every byte as it is.
 void print_history();
 
 // Empties the list and the file.
