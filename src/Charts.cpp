@@ -1,36 +1,105 @@
-// Pie and bar charts drawn as text on standard output.
+// Pie and bar charts drawn as text on a stream. The lines are formatted
+// into a block of fixed size that goes to the stream whole; the asterisks of
+// a bar are filled in as runs, never one at a time.
 #include "Charts.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
-
-#include "console.h"
 
 namespace {
 
 const char kRule[] = "------------------------------------";
 
-// A bar may be as long as the largest int: written in pieces, it never needs
-// a string of its own length.
-void printAsterisks(int count) {
-    static const std::string kPiece(4096, '*');
-    while (count > 0) {
-        const int now =
-            count < static_cast<int>(kPiece.size()) ? count : static_cast<int>(kPiece.size());
-        std::cout.write(kPiece.data(), now);
-        count -= now;
+constexpr std::size_t kBlockSize = 128 * 1024;
+
+// The chart's bytes on their way to the stream. Once the stream has refused
+// a block, nothing more is gathered or written.
+struct OutputBlock {
+    std::ostream& out;
+    char* bytes;
+    std::size_t used;
+    bool failed;
+};
+
+void emit(OutputBlock& block) {
+    if (block.used > 0 && !block.failed) {
+        block.out.write(block.bytes, static_cast<std::streamsize>(block.used));
+        block.failed = !block.out;
     }
+    block.used = 0;
+}
+
+// Makes room in the block: a full block goes to the stream first.
+std::size_t room(OutputBlock& block) {
+    if (block.used == kBlockSize) {
+        emit(block);
+    }
+    return kBlockSize - block.used;
+}
+
+void put(OutputBlock& block, const char* bytes, std::size_t count) {
+    while (count > 0 && !block.failed) {
+        const std::size_t taken = std::min(room(block), count);
+        std::memcpy(block.bytes + block.used, bytes, taken);
+        block.used += taken;
+        bytes += taken;
+        count -= taken;
+    }
+}
+
+void put(OutputBlock& block, const std::string& text) {
+    put(block, text.data(), text.size());
+}
+
+void putLine(OutputBlock& block, const char* lead, std::size_t leadSize, const std::string& text) {
+    put(block, lead, leadSize);
+    put(block, text);
+    put(block, "\n", 1);
+}
+
+// A bar may be as long as the largest int: it is filled into the block in
+// runs, never needing a string of its own length.
+void putAsterisks(OutputBlock& block, int count) {
+    std::size_t left = count > 0 ? static_cast<std::size_t>(count) : 0;
+    while (left > 0 && !block.failed) {
+        const std::size_t taken = std::min(room(block), left);
+        std::memset(block.bytes + block.used, '*', taken);
+        block.used += taken;
+        left -= taken;
+    }
+}
+
+// The share as the stream's default format prints a double: six
+// significant digits in general notation, trailing zeros dropped.
+void putShare(OutputBlock& block, double share) {
+    char text[32];
+    const int size = std::snprintf(text, sizeof text, "%g", share);
+    put(block, text, static_cast<std::size_t>(std::max(size, 0)));
+}
+
+outcome::Status<Charts::Reason> finish(OutputBlock& block) {
+    emit(block);
+    if (block.failed) {
+        return outcome::failure<std::monostate>(Charts::Reason::kOutputFailed);
+    }
+    return outcome::done<Charts::Reason>();
 }
 
 }  // namespace
 
 namespace Charts {
 
-void drawPieChart(std::string title, std::vector<std::string> labels, std::vector<int> values) {
-    std::cout << "Grafico a torta: " << title;
-    console::lineEnd();
-    std::cout << kRule;
-    console::lineEnd();
+outcome::Status<Reason> writePieChart(std::ostream& out, const std::string& title,
+                                      const std::vector<std::string>& labels,
+                                      const std::vector<int>& values) {
+    char bytes[kBlockSize];
+    OutputBlock block{out, bytes, 0, false};
+    static const char kLead[] = "Grafico a torta: ";
+    putLine(block, kLead, sizeof kLead - 1, title);
+    putLine(block, kRule, sizeof kRule - 1, "");
     // 64 bits hold the sum of any number of ints a vector can hold without
     // overflow, so the shares stay right beyond the largest int.
     std::int64_t total = 0;
@@ -38,32 +107,47 @@ void drawPieChart(std::string title, std::vector<std::string> labels, std::vecto
         total += values[i];
     }
     if (total == 0 && !labels.empty()) {
-        std::cout << "Errore: il totale dei dati \xE8 0, le percentuali non si possono calcolare";
-        console::lineEnd();
-        return;
+        const auto written = finish(block);
+        return written ? outcome::failure<std::monostate>(Reason::kZeroTotal) : written;
     }
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        const double share = static_cast<double>(values[i]) / static_cast<double>(total) * 100.0;
-        std::cout << labels[i] << ": " << share << "%";
-        console::lineEnd();
+    for (std::size_t i = 0; i < labels.size() && !block.failed; ++i) {
+        put(block, labels[i]);
+        put(block, ": ", 2);
+        putShare(block, static_cast<double>(values[i]) / static_cast<double>(total) * 100.0);
+        put(block, "%\n", 2);
     }
+    return finish(block);
+}
+
+outcome::Status<Reason> writeBarChart(std::ostream& out, const std::string& title,
+                                      const std::string& xTitle, const std::string& yTitle,
+                                      const std::vector<std::string>& labels,
+                                      const std::vector<int>& values) {
+    char bytes[kBlockSize];
+    OutputBlock block{out, bytes, 0, false};
+    static const char kLead[] = "Grafico a barre: ";
+    static const char kX[] = "Asse X: ";
+    static const char kY[] = "Asse Y: ";
+    putLine(block, kLead, sizeof kLead - 1, title);
+    putLine(block, kX, sizeof kX - 1, xTitle);
+    putLine(block, kY, sizeof kY - 1, yTitle);
+    putLine(block, kRule, sizeof kRule - 1, "");
+    for (std::size_t i = 0; i < labels.size() && !block.failed; ++i) {
+        put(block, labels[i]);
+        put(block, ": ", 2);
+        putAsterisks(block, values[i]);
+        put(block, "\n", 1);
+    }
+    return finish(block);
+}
+
+void drawPieChart(std::string title, std::vector<std::string> labels, std::vector<int> values) {
+    writePieChart(std::cout, title, labels, values);
 }
 
 void drawBarChart(std::string title, std::string xTitle, std::string yTitle,
                   std::vector<std::string> labels, std::vector<int> values) {
-    std::cout << "Grafico a barre: " << title;
-    console::lineEnd();
-    std::cout << "Asse X: " << xTitle;
-    console::lineEnd();
-    std::cout << "Asse Y: " << yTitle;
-    console::lineEnd();
-    std::cout << kRule;
-    console::lineEnd();
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        std::cout << labels[i] << ": ";
-        printAsterisks(values[i]);
-        console::lineEnd();
-    }
+    writeBarChart(std::cout, title, xTitle, yTitle, labels, values);
 }
 
 }  // namespace Charts

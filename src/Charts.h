@@ -1,19 +1,47 @@
 // Text charts: a pie chart as a list of percentages and a bar chart of
-// asterisks, one per unit.
+// asterisks, one per unit. The charts are written to a stream they are given,
+// gathered into blocks of a fixed size, so that a chart of any length is
+// written in big pieces from a small, fixed amount of memory.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "outcome.h"
+
 namespace Charts {
 
-// Prints the title lines, the rule and one "label: share%" line per value. A
-// total of 0 gets an Italian error message instead of the shares. values must
-// be at least as long as labels.
+enum class Reason {
+    // The stream refused bytes (a failed write, or the work cancelled): the
+    // chart stopped at the block it refused.
+    kOutputFailed,
+    // The values of a pie add up to 0: the title line and the rule were
+    // written, and no share, since every one would be 0 divided by 0.
+    kZeroTotal,
+};
+
+// Writes the title line, the rule and one "label: share%" line per value,
+// the share in the stream's default format. Empty lists give the title line
+// and the rule alone. values must be at least as long as labels.
+outcome::Status<Reason> writePieChart(std::ostream& out, const std::string& title,
+                                      const std::vector<std::string>& labels,
+                                      const std::vector<int>& values);
+
+// Writes the title lines, the rule and one "label: ***" line per value, one
+// asterisk per unit and none for 0 or less. Empty lists give the title lines
+// and the rule alone. values must be at least as long as labels. Fails only
+// when out does.
+outcome::Status<Reason> writeBarChart(std::ostream& out, const std::string& title,
+                                      const std::string& xTitle, const std::string& yTitle,
+                                      const std::vector<std::string>& labels,
+                                      const std::vector<int>& values);
+
+// writePieChart on standard output; a total of 0 writes no share and no
+// message.
 void drawPieChart(std::string title, std::vector<std::string> labels, std::vector<int> values);
 
-// Prints the title lines, the rule and one "label: ***" line per value, one
-// asterisk per unit. values must be at least as long as labels.
+// writeBarChart on standard output.
 void drawBarChart(std::string title, std::string xTitle, std::string yTitle,
                   std::vector<std::string> labels, std::vector<int> values);
 

@@ -6,6 +6,9 @@
 // cryptographic source, since a 32-bit seed would let an attacker try every
 // password that could have been made. That source is read in blocks: one
 // system call per tens of KiB instead of one random-device call per character.
+// Both are written out a block of fixed size at a time, the engine or the
+// random bytes carried from one block to the next, so that a block boundary
+// changes no character.
 #include "gencode.h"
 
 #include <fcntl.h>
@@ -16,8 +19,7 @@
 #include <cerrno>
 #include <ctime>
 #include <random>
-#include <system_error>
-#include <vector>
+#include <sstream>
 
 #if __has_include(<sys/random.h>)
 #include <sys/random.h>
@@ -39,6 +41,9 @@ constexpr unsigned kAcceptedBytes = 256 / kPasswordAlphabetSize * kPasswordAlpha
 
 // The most random bytes asked for at once.
 constexpr std::size_t kRandomBlock = 64 * 1024;
+
+// The characters written to the stream at once.
+constexpr std::size_t kOutputBlock = 64 * 1024;
 
 // MT19937: the standard library's Mersenne Twister with the published
 // parameters of std::mt19937, its state kept in 32-bit words. std::mt19937
@@ -69,33 +74,61 @@ std::size_t codeIndex(CodeEngine& engine) {
 #endif
 }
 
-[[noreturn]] void throwRandomFailure(int error, const char* what) {
-    throw std::system_error(error, std::generic_category(), what);
+// Writes a block to out; false once out has failed.
+bool emit(std::ostream& out, const char* block, std::size_t size) {
+    out.write(block, static_cast<std::streamsize>(size));
+    return static_cast<bool>(out);
+}
+
+bool emit(std::ostream& out, const std::string& text) {
+    return emit(out, text.data(), text.size());
+}
+
+// The string a writer gives, or empty when it failed.
+template <typename Write>
+std::string asString(Write write) {
+    std::ostringstream text;
+    return write(text) ? text.str() : std::string();
 }
 
 }  // namespace
 
 namespace gencode {
 
-std::string generator(int length) {
+std::uint32_t codeSeedNow() {
     // A time before the epoch or a failed clock (-1) still reduces modulo
     // 2^32: conversion to an unsigned type is defined for every value.
-    return generatorFromSeed(length, static_cast<std::uint32_t>(std::time(nullptr)));
+    return static_cast<std::uint32_t>(std::time(nullptr));
 }
 
-// The string is allocated whole first: a length that cannot be allocated
-// fails at once, before any draw, and never needs twice its size while
-// growing.
+std::string generator(int length) {
+    return generatorFromSeed(length, codeSeedNow());
+}
+
 std::string generatorFromSeed(int length, std::uint32_t seed) {
-    if (length <= 0) {
-        return "";
+    return asString(
+        [&](std::ostream& out) { return static_cast<bool>(writeCode(out, "", length, seed)); });
+}
+
+outcome::Status<Reason> writeCode(std::ostream& out, const std::string& label, int length,
+                                  std::uint32_t seed) {
+    if (!emit(out, label)) {
+        return outcome::failure<std::monostate>(Reason::kOutputFailed);
     }
-    std::string code(static_cast<std::size_t>(length), '\0');
     CodeEngine engine(seed);
-    for (char& ch : code) {
-        ch = kCodeAlphabet[codeIndex(engine)];
+    char block[kOutputBlock];
+    std::size_t left = length > 0 ? static_cast<std::size_t>(length) : 0;
+    while (left > 0) {
+        const std::size_t size = std::min(left, kOutputBlock);
+        for (std::size_t i = 0; i < size; ++i) {
+            block[i] = kCodeAlphabet[codeIndex(engine)];
+        }
+        if (!emit(out, block, size)) {
+            return outcome::failure<std::monostate>(Reason::kOutputFailed);
+        }
+        left -= size;
     }
-    return code;
+    return outcome::done<Reason>();
 }
 
 }  // namespace gencode
@@ -107,11 +140,14 @@ std::string generator2(int length) {
 }
 
 std::string generatorFromBytes(int length, RandomFill fill) {
-    if (length <= 0) {
-        return "";
-    }
-    const std::size_t size = static_cast<std::size_t>(length);
-    std::string password(size, '\0');
+    return asString([&](std::ostream& out) {
+        return static_cast<bool>(writePassword(out, "", length, fill));
+    });
+}
+
+outcome::Status<Reason> writePassword(std::ostream& out, const std::string& label, int length,
+                                      RandomFill fill) {
+    std::size_t left = length > 0 ? static_cast<std::size_t>(length) : 0;
     std::array<char, 256> characterOf{};
     for (unsigned byte = 0; byte < kAcceptedBytes; ++byte) {
         characterOf[byte] = kPasswordAlphabet[byte % kPasswordAlphabetSize];
@@ -121,24 +157,50 @@ std::string generatorFromBytes(int length, RandomFill fill) {
     const auto bytesFor = [](std::size_t missing) {
         return std::min(kRandomBlock, missing + missing / 4 + 16);
     };
-    std::vector<unsigned char> block(bytesFor(size));
-    std::size_t done = 0;
-    while (done < size) {
-        const std::size_t count = bytesFor(size - done);
-        fill(block.data(), count);
+    unsigned char random[kRandomBlock];
+    std::size_t randomCount = 0;
+    std::size_t randomUsed = 0;
+    if (left > 0) {
+        randomCount = bytesFor(left);
+        if (!fill(random, randomCount)) {
+            return outcome::failure<std::monostate>(Reason::kRandomSourceUnavailable);
+        }
+    }
+    if (!emit(out, label)) {
+        return outcome::failure<std::monostate>(Reason::kOutputFailed);
+    }
+    char block[kOutputBlock];
+    std::size_t made = 0;
+    while (left > 0) {
+        if (randomUsed == randomCount) {
+            randomCount = bytesFor(left - made);
+            randomUsed = 0;
+            if (!fill(random, randomCount)) {
+                emit(out, block, made);
+                return outcome::failure<std::monostate>(Reason::kRandomSourceFailed);
+            }
+        }
         // Every byte is written to the next place, and the place advances
         // only for an accepted byte, so that the compiler need not branch on
         // a byte whose rejection (one time in six) could not be predicted.
-        for (std::size_t i = 0; i < count && done < size; ++i) {
-            const unsigned char byte = block[i];
-            password[done] = characterOf[byte];
-            done += byte < kAcceptedBytes ? 1 : 0;
+        const std::size_t wanted = std::min(left, kOutputBlock);
+        while (randomUsed < randomCount && made < wanted) {
+            const unsigned char byte = random[randomUsed++];
+            block[made] = characterOf[byte];
+            made += byte < kAcceptedBytes ? 1 : 0;
+        }
+        if (made == wanted) {
+            if (!emit(out, block, made)) {
+                return outcome::failure<std::monostate>(Reason::kOutputFailed);
+            }
+            left -= made;
+            made = 0;
         }
     }
-    return password;
+    return outcome::done<Reason>();
 }
 
-void systemRandomBytes(unsigned char* buffer, std::size_t size) {
+bool systemRandomBytes(unsigned char* buffer, std::size_t size) {
 #ifdef ZENTROCALC_HAVE_GETRANDOM
     std::size_t done = 0;
     while (done < size) {
@@ -149,21 +211,21 @@ void systemRandomBytes(unsigned char* buffer, std::size_t size) {
             continue;
         } else if (got < 0 && (errno == ENOSYS || errno == EPERM)) {
             // A kernel without the call, or a sandbox that forbids it.
-            deviceRandomBytes("/dev/urandom", buffer + done, size - done);
-            return;
+            return deviceRandomBytes("/dev/urandom", buffer + done, size - done);
         } else {
-            throwRandomFailure(got < 0 ? errno : EIO, "getrandom");
+            return false;
         }
     }
+    return true;
 #else
-    deviceRandomBytes("/dev/urandom", buffer, size);
+    return deviceRandomBytes("/dev/urandom", buffer, size);
 #endif
 }
 
-void deviceRandomBytes(const char* path, unsigned char* buffer, std::size_t size) {
+bool deviceRandomBytes(const char* path, unsigned char* buffer, std::size_t size) {
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        throwRandomFailure(errno, path);
+        return false;
     }
     std::size_t done = 0;
     while (done < size) {
@@ -174,12 +236,12 @@ void deviceRandomBytes(const char* path, unsigned char* buffer, std::size_t size
             continue;
         } else {
             // An end before size bytes is a failure too: never fewer bytes.
-            const int error = got < 0 ? errno : EIO;
             close(fd);
-            throwRandomFailure(error, path);
+            return false;
         }
     }
     close(fd);
+    return true;
 }
 
 }  // namespace genpassword

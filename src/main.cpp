@@ -10,12 +10,9 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <exception>
 #include <iostream>
 #include <limits>
-#include <new>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -907,42 +904,50 @@ void showProgress() {
 }
 
 // The dialogue of "g" and "v": they differ only in the prompt and the
-// generator. The string is made after the progress display; a length that cannot be
-// allocated, or a random source that cannot be read, ends the command with a message.
-void runGenerator(const char* prompt, std::string (*generate)(int)) {
+// writer. The characters are written after the progress display, a block at
+// a time, so that no length needs memory of its size. A failed output ends
+// the command with nothing more to say.
+bool readLengthAndShowProgress(const char* prompt, int& length) {
     std::cout << prompt;
-    int length = 0;
     if (!console::readWholeLineNumber(length)) {
         printMessage("Errore: inserisci numero");
-        return;
+        return false;
     }
     showProgress();
-    std::string result;
-    const char* failure = nullptr;
-    try {
-        result = generate(length);
-    } catch (const std::bad_alloc&) {
-        failure = "Errore: memoria insufficiente per questa lunghezza";
-    } catch (const std::length_error&) {
-        failure = "Errore: memoria insufficiente per questa lunghezza";
-    } catch (const std::exception&) {
-        failure = "Errore: la sorgente casuale del sistema non \xE8 disponibile";
-    }
-    if (failure != nullptr) {
-        std::cout << failure;
-        lineEnd();
-        return;
-    }
-    std::cout << "Codice generato: " << result;
-    lineEnd();
+    return true;
 }
 
+constexpr const char* kGeneratedLabel = "Codice generato: ";
+
 void generateCode() {
-    runGenerator("Inserisci la lunghezza del codice: ", gencode::generator);
+    int length = 0;
+    if (!readLengthAndShowProgress("Inserisci la lunghezza del codice: ", length)) {
+        return;
+    }
+    if (gencode::writeCode(std::cout, kGeneratedLabel, length, gencode::codeSeedNow())) {
+        lineEnd();
+    }
 }
 
 void generatePassword() {
-    runGenerator("Inserire la lunghezza della password: ", genpassword::generator2);
+    int length = 0;
+    if (!readLengthAndShowProgress("Inserire la lunghezza della password: ", length)) {
+        return;
+    }
+    const auto written =
+        genpassword::writePassword(std::cout, kGeneratedLabel, length, genpassword::systemRandomBytes);
+    if (written) {
+        lineEnd();
+        return;
+    }
+    if (written.reason == genpassword::Reason::kOutputFailed) {
+        return;
+    }
+    if (written.reason == genpassword::Reason::kRandomSourceFailed) {
+        lineEnd();
+    }
+    std::cout << "Errore: la sorgente casuale del sistema non \xE8 disponibile";
+    lineEnd();
 }
 
 enum class ChartType { kPie, kBar, kNone };
@@ -1041,10 +1046,12 @@ void drawChart() {
         printMessage("Errore: devi inserire almeno un dato");
         return;
     }
-    if (type == ChartType::kPie) {
-        Charts::drawPieChart(title, labels, values);
-    } else {
-        Charts::drawBarChart(title, xTitle, yTitle, labels, values);
+    const auto drawn = type == ChartType::kPie
+                           ? Charts::writePieChart(std::cout, title, labels, values)
+                           : Charts::writeBarChart(std::cout, title, xTitle, yTitle, labels, values);
+    if (!drawn && drawn.reason == Charts::Reason::kZeroTotal) {
+        std::cout << "Errore: il totale dei dati \xE8 0, le percentuali non si possono calcolare";
+        lineEnd();
     }
 }
 

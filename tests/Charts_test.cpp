@@ -1,10 +1,13 @@
 // Unit tests of the text charts: pie shares in the default format, a total of 0 or beyond the
-// largest int, bars of one asterisk per unit, empty lists.
+// largest int, bars of one asterisk per unit, empty lists, charts longer than a block, a stream
+// that refuses bytes.
 #include "Charts.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <sstream>
+#include <streambuf>
 
 #include "test_support.h"
 
@@ -53,12 +56,15 @@ TEST(PieChart, SumsATotalBeyondTheLargestInt) {
         "Grafico a torta: \n" + kRule + "a: 50%\nb: 50%\n");
 }
 
-TEST(PieChart, ATotalOfZeroGetsAMessageInsteadOfShares) {
-    const std::string out = pie("Vuoto", {"a", "b"}, {0, 0});
-    EXPECT_EQ(out.rfind("Grafico a torta: Vuoto\n" + kRule + "Errore", 0), 0u) << out;
-    EXPECT_EQ(out.find("nan"), std::string::npos) << out;
-    EXPECT_EQ(out.find('%'), std::string::npos) << out;
-    EXPECT_EQ(out.back(), '\n');
+// The tool reports the total of 0 and writes no share; the message is the
+// handler's (charts/pie_total_zero_or_beyond_int).
+TEST(PieChart, ATotalOfZeroIsAReasonAndWritesNoShare) {
+    std::ostringstream out;
+    const auto drawn = Charts::writePieChart(out, "Vuoto", {"a", "b"}, {0, 0});
+    ASSERT_FALSE(drawn);
+    EXPECT_EQ(drawn.reason, Charts::Reason::kZeroTotal);
+    EXPECT_EQ(out.str(), "Grafico a torta: Vuoto\n" + kRule);
+    EXPECT_EQ(pie("Vuoto", {"a", "b"}, {0, 0}), "Grafico a torta: Vuoto\n" + kRule);
 }
 
 TEST(BarChart, PrintsOneAsteriskPerUnitAndNoneForZeroOrLess) {
@@ -70,11 +76,70 @@ TEST(BarChart, PrintsOneAsteriskPerUnitAndNoneForZeroOrLess) {
                   "gen: *****\n: \nfeb mar: *\nx: \n");
 }
 
-// Longer than any piece the bar is written in.
-TEST(BarChart, ALongBarHasExactlyItsLength) {
-    const std::string out = bar("", {"a"}, {10000});
-    const std::string head = "Grafico a barre: \nAsse X: x\nAsse Y: y\n" + kRule + "a: ";
-    EXPECT_EQ(out, head + std::string(10000, '*') + "\n");
+// Longer than the block the chart is gathered in, alone and after lines
+// that leave the block partly filled, so that runs of asterisks and lines
+// are cut at a block's end.
+TEST(BarChart, BarsAndLinesCrossingBlocksKeepExactlyTheirBytes) {
+    const std::string head = "Grafico a barre: \nAsse X: x\nAsse Y: y\n" + kRule;
+    EXPECT_EQ(bar("", {"a"}, {300000}), head + "a: " + std::string(300000, '*') + "\n");
+    std::vector<std::string> labels;
+    std::vector<int> values;
+    std::string lines;
+    for (int i = 0; i < 20000; ++i) {
+        labels.push_back("etichetta " + std::to_string(i));
+        values.push_back(i % 37);
+        lines += labels.back() + ": " + std::string(static_cast<std::size_t>(i % 37), '*') + "\n";
+    }
+    labels.push_back("lunga");
+    values.push_back(200000);
+    lines += "lunga: " + std::string(200000, '*') + "\n";
+    EXPECT_EQ(bar("", labels, values), head + lines);
+}
+
+// A stream that takes limit bytes and then fails, as standard output does
+// when its write fails or the work is cancelled; counts what it was offered
+// after that.
+class RefusingBuffer : public std::streambuf {
+public:
+    explicit RefusingBuffer(std::size_t limit) : limit_(limit) {}
+    std::size_t offeredAfterRefusing = 0;
+
+protected:
+    std::streamsize xsputn(const char*, std::streamsize count) override {
+        const auto size = static_cast<std::size_t>(count);
+        if (taken_ + size > limit_) {
+            offeredAfterRefusing += refused_ ? size : 0;
+            refused_ = true;
+            return 0;
+        }
+        taken_ += size;
+        return count;
+    }
+    int_type overflow(int_type ch) override {
+        return xsputn(nullptr, 1) == 1 ? ch : traits_type::eof();
+    }
+
+private:
+    std::size_t limit_;
+    std::size_t taken_ = 0;
+    bool refused_ = false;
+};
+
+// The chart stops at the first block its stream refuses: a bar of the
+// largest length is not written on into a failed stream.
+TEST(Charts, AStreamThatRefusesBytesStopsTheChart) {
+    for (const bool pieChart : {false, true}) {
+        SCOPED_TRACE(pieChart ? "pie" : "bar");
+        RefusingBuffer buffer(1000);
+        std::ostream out(&buffer);
+        const std::vector<std::string> labels(100000, "etichetta");
+        const std::vector<int> values(100000, std::numeric_limits<int>::max());
+        const auto drawn = pieChart ? Charts::writePieChart(out, "T", labels, values)
+                                    : Charts::writeBarChart(out, "T", "x", "y", labels, values);
+        ASSERT_FALSE(drawn);
+        EXPECT_EQ(drawn.reason, Charts::Reason::kOutputFailed);
+        EXPECT_EQ(buffer.offeredAfterRefusing, 0u);
+    }
 }
 
 TEST(Charts, EmptyListsPrintOnlyTheTitleLinesAndTheRule) {

@@ -10,7 +10,8 @@
 #include <map>
 #include <random>
 #include <set>
-#include <system_error>
+#include <sstream>
+#include <streambuf>
 
 #include "test_support.h"
 
@@ -97,26 +98,32 @@ TEST(PasswordGenerator, DiffersBetweenCallsInTheSameSecond) {
 unsigned countingNext = 0;
 int fillCalls = 0;
 
-void fillCounting(unsigned char* buffer, std::size_t size) {
+bool fillCounting(unsigned char* buffer, std::size_t size) {
     ++fillCalls;
     for (std::size_t i = 0; i < size; ++i) {
         buffer[i] = static_cast<unsigned char>(countingNext++);
     }
+    return true;
 }
 
-void fillDroppedThenCounting(unsigned char* buffer, std::size_t size) {
+bool fillDroppedThenCounting(unsigned char* buffer, std::size_t size) {
     if (fillCalls > 0) {
-        fillCounting(buffer, size);
-        return;
+        return fillCounting(buffer, size);
     }
     ++fillCalls;
     for (std::size_t i = 0; i < size; ++i) {
         buffer[i] = static_cast<unsigned char>(216 + i % 40);
     }
+    return true;
 }
 
-void fillFailing(unsigned char*, std::size_t) {
-    throw std::system_error(EIO, std::generic_category(), "random source");
+bool fillFailing(unsigned char*, std::size_t) {
+    return false;
+}
+
+// Counting bytes for the first call, then a failure.
+bool fillOnceThenFailing(unsigned char* buffer, std::size_t size) {
+    return fillCalls == 0 && fillCounting(buffer, size);
 }
 
 // Each byte below 216 is the character at its remainder by 72, and the bytes
@@ -162,19 +169,114 @@ TEST(PasswordGenerator, CharactersAreUniformOverTheAlphabet) {
     EXPECT_EQ(password.find(password.substr(0, 32), 1), std::string::npos);
 }
 
-// A source that cannot be read is a std::system_error, never a memory error,
-// so the dialogue reports the random source; the random device read in
-// blocks gives every byte asked or fails, never fewer bytes.
+// A source that cannot be read is a reason of its own, never a memory
+// error, so the dialogue reports the random source: before anything is
+// written when the first bytes fail, after the label and the blocks made
+// when a later call fails. The random device read in blocks gives every
+// byte asked or fails, never fewer bytes.
 class RandomSource : public testsupport::TempDirTest {};
 
 TEST_F(RandomSource, FailsWholeWhenItCannotGiveEveryByte) {
-    EXPECT_THROW(genpassword::generatorFromBytes(8, fillFailing), std::system_error);
+    std::ostringstream none;
+    const auto unavailable = genpassword::writePassword(none, "L: ", 8, fillFailing);
+    ASSERT_FALSE(unavailable);
+    EXPECT_EQ(unavailable.reason, genpassword::Reason::kRandomSourceUnavailable);
+    EXPECT_EQ(none.str(), "");
+    EXPECT_EQ(genpassword::generatorFromBytes(8, fillFailing), "");
+
+    std::ostringstream some;
+    countingNext = 0;
+    fillCalls = 0;
+    const auto failed = genpassword::writePassword(some, "L: ", 1000000, fillOnceThenFailing);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.reason, genpassword::Reason::kRandomSourceFailed);
+    EXPECT_EQ(some.str().rfind("L: abcdef", 0), 0u);
+    EXPECT_LT(some.str().size(), 1000000u);
+
     writeFile("ten", "0123456789");
     unsigned char buffer[11] = {};
-    genpassword::deviceRandomBytes("ten", buffer, 10);
+    EXPECT_TRUE(genpassword::deviceRandomBytes("ten", buffer, 10));
     EXPECT_EQ(std::string(buffer, buffer + 10), "0123456789");
-    EXPECT_THROW(genpassword::deviceRandomBytes("ten", buffer, 11), std::system_error);
-    EXPECT_THROW(genpassword::deviceRandomBytes("missing", buffer, 1), std::system_error);
+    EXPECT_FALSE(genpassword::deviceRandomBytes("ten", buffer, 11));
+    EXPECT_FALSE(genpassword::deviceRandomBytes("missing", buffer, 1));
+}
+
+// The commands write in blocks; a length of several blocks gives the same
+// characters as the rule draws them one by one: the engine and the random
+// bytes carry over from block to block.
+TEST(Generators, WrittenInBlocksTheCharactersAreThoseOfTheRule) {
+    constexpr int kLength = 200003;
+    std::mt19937 engine(77u);
+    std::uniform_int_distribution<int> index(0, 61);
+    std::string code = "L: ";
+    for (int i = 0; i < kLength; ++i) {
+        code += kCodeAlphabet[static_cast<std::size_t>(index(engine))];
+    }
+    std::ostringstream codeOut;
+    EXPECT_TRUE(gencode::writeCode(codeOut, "L: ", kLength, 77u));
+    EXPECT_EQ(codeOut.str(), code);
+
+    std::string password = "L: ";
+    for (unsigned byte = 0; password.size() < kLength + 3u; byte = (byte + 1) % 256) {
+        if (byte < 216) {
+            password += kPasswordAlphabet[byte % 72];
+        }
+    }
+    countingNext = 0;
+    fillCalls = 0;
+    std::ostringstream passwordOut;
+    EXPECT_TRUE(genpassword::writePassword(passwordOut, "L: ", kLength, fillCounting));
+    EXPECT_EQ(passwordOut.str(), password);
+}
+
+// A stream that takes limit bytes and then fails, as standard output does
+// when its write fails or the work is cancelled; counts the bytes offered
+// after that.
+class RefusingBuffer : public std::streambuf {
+public:
+    explicit RefusingBuffer(std::size_t limit) : limit_(limit) {}
+    std::size_t offeredAfterRefusing = 0;
+
+protected:
+    std::streamsize xsputn(const char*, std::streamsize count) override {
+        const auto size = static_cast<std::size_t>(count);
+        if (refused_ || taken_ + size > limit_) {
+            offeredAfterRefusing += refused_ ? size : 0;
+            refused_ = true;
+            return 0;
+        }
+        taken_ += size;
+        return count;
+    }
+    int_type overflow(int_type ch) override {
+        return xsputn(nullptr, 1) == 1 ? ch : traits_type::eof();
+    }
+
+private:
+    std::size_t limit_;
+    std::size_t taken_ = 0;
+    bool refused_ = false;
+};
+
+// The largest length into a stream that fails after two blocks: the
+// command stops at the block refused, writes nothing after it, and reports
+// the output.
+TEST(Generators, AStreamThatRefusesABlockStopsTheWriting) {
+    const int kLargest = std::numeric_limits<int>::max();
+    RefusingBuffer codeBuffer(200000);
+    std::ostream codeOut(&codeBuffer);
+    const auto code = gencode::writeCode(codeOut, "L: ", kLargest, 5u);
+    ASSERT_FALSE(code);
+    EXPECT_EQ(code.reason, gencode::Reason::kOutputFailed);
+    EXPECT_EQ(codeBuffer.offeredAfterRefusing, 0u);
+
+    RefusingBuffer passwordBuffer(200000);
+    std::ostream passwordOut(&passwordBuffer);
+    const auto password =
+        genpassword::writePassword(passwordOut, "L: ", kLargest, genpassword::systemRandomBytes);
+    ASSERT_FALSE(password);
+    EXPECT_EQ(password.reason, genpassword::Reason::kOutputFailed);
+    EXPECT_EQ(passwordBuffer.offeredAfterRefusing, 0u);
 }
 
 }  // namespace
