@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,11 +52,28 @@ inline std::vector<double> alternatingMedians(
     return medians;
 }
 
-// Seconds taken by the program argv[0] (searched on PATH) with standard input
-// from input and standard output to output (created or emptied), run in
-// directory when one is given; exits the benchmark when the program fails.
-inline double timeProgram(const std::vector<std::string>& argv, const char* input,
-                          const char* output, const char* directory = nullptr) {
+// The program the whole-program benchmarks run: the one built with its pauses
+// compiled out, or the one that ZENTROCALC_BENCH_PROGRAM names, to measure
+// another build (an earlier one, say) the same way.
+#ifdef ZENTROCALC_UNPAUSED_PROGRAM
+inline std::string programUnderTest() {
+    const char* named = std::getenv("ZENTROCALC_BENCH_PROGRAM");
+    return named != nullptr && *named != '\0' ? named : ZENTROCALC_UNPAUSED_PROGRAM;
+}
+#endif
+
+// What a child program's run took: the wall time, and its peak resident
+// memory as the kernel accounted it (wait4's ru_maxrss, in KiB).
+struct ProgramRun {
+    double seconds;
+    long peakKiB;
+};
+
+// Runs the program argv[0] (searched on PATH) with standard input from input
+// and standard output to output (created or emptied), in directory when one
+// is given; exits the benchmark when the program fails.
+inline ProgramRun runProgram(const std::vector<std::string>& argv, const char* input,
+                             const char* output, const char* directory = nullptr) {
     std::vector<char*> args;
     for (const std::string& arg : argv) {
         args.push_back(const_cast<char*>(arg.c_str()));
@@ -78,13 +96,20 @@ inline double timeProgram(const std::vector<std::string>& argv, const char* inpu
         _exit(127);
     }
     int status = 0;
-    waitpid(child, &status, 0);
+    struct rusage usage {};
+    wait4(child, &status, 0, &usage);
     const double took = secondsSince(start);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::printf("%s failed\n", argv[0].c_str());
         std::exit(1);
     }
-    return took;
+    return {took, usage.ru_maxrss};
+}
+
+// Seconds taken by the program, run as runProgram runs it.
+inline double timeProgram(const std::vector<std::string>& argv, const char* input,
+                          const char* output, const char* directory = nullptr) {
+    return runProgram(argv, input, output, directory).seconds;
 }
 
 }  // namespace benchtimer

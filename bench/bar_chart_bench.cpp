@@ -24,11 +24,12 @@ int main(int argc, char** argv) {
         input << "-1\nx\n";
     }
     // The reference is what the program itself prints for this input.
-    programruns::timeRun(dir, {ZENTROCALC_PROGRAM}, dir / "chart.txt", dir / "reference.txt");
+    programruns::timeRun(dir, {benchtimer::programUnderTest()}, dir / "chart.txt",
+                         dir / "reference.txt");
     // Prompts: the command, type, three titles, two per value, the end, the
     // last command.
-    programruns::compare("bar chart of 1e5 values", dir, ZENTROCALC_PROGRAM, dir / "chart.txt",
-                         dir / "reference.txt", 2L * kValues + 7, runs);
+    programruns::compare("bar chart of 1e5 values", dir, benchtimer::programUnderTest(),
+                         dir / "chart.txt", dir / "reference.txt", 2L * kValues + 7, runs);
     fs::remove_all(dir);
     return 0;
 }

@@ -1,13 +1,20 @@
 // Measures the password generator against the floor of any program that
-// gives that many random bytes: `head -c 1e8 /dev/urandom`. Two rows, each
-// per character and as a ratio to head measured in the same rounds:
-//   - the generator call for 1e8 characters;
+// gives that many random bytes: `head -c 1e8 /dev/urandom`, and a plain C
+// loop that asks getrandom for the bytes a password of that length draws
+// (256/216 of them) in blocks of 64 KiB and writes 1e8 bytes to /dev/null in
+// blocks of 64 KiB. Rows, each per character and as a ratio to its floor
+// measured in the same rounds:
+//   - the generator call for 1e8 characters, against head;
 //   - the whole program answering "v" with 1e8, its output to /dev/null,
 //     less the same run with length 0 (start-up, the progress display and
-//     the exit pause, which every run has).
+//     the exit, which every run has), against head and against the C loop.
+// The program is the one built with its fixed pauses compiled out.
 //
 // Usage: password_bench [rounds]: 7 rounds by default.
+#include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +48,30 @@ double timeGenerator() {
     return took;
 }
 
+// The C floor: getrandom's bytes for a password of kLength, and kLength
+// bytes written to /dev/null, both in blocks of 64 KiB.
+double timeGetrandomLoop() {
+    constexpr std::size_t kBlock = 64 * 1024;
+    static unsigned char block[kBlock];
+    const auto start = Clock::now();
+    const int out = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const std::size_t bytes = static_cast<std::size_t>(kLength) * 256 / 216;
+    for (std::size_t done = 0; done < bytes; done += kBlock) {
+        if (getrandom(block, kBlock, 0) != static_cast<ssize_t>(kBlock)) {
+            std::printf("getrandom failed\n");
+            std::exit(1);
+        }
+    }
+    for (std::size_t done = 0; done < static_cast<std::size_t>(kLength); done += kBlock) {
+        if (write(out, block, kBlock) != static_cast<ssize_t>(kBlock)) {
+            std::printf("write failed\n");
+            std::exit(1);
+        }
+    }
+    close(out);
+    return benchtimer::secondsSince(start);
+}
+
 void writeInput(const fs::path& path, int length) {
     std::ofstream(path) << "v\n" << length << "\nx\n";
 }
@@ -60,7 +91,7 @@ int main(int argc, char** argv) {
                 call[1] * perCharacter);
     std::printf("  ratio                     %8.2f (goal at most 2)\n", call[1] / call[0]);
 
-    const fs::path program = ZENTROCALC_PROGRAM;
+    const fs::path program = benchtimer::programUnderTest();
     if (!fs::exists(program)) {
         std::printf("no program at %s: whole-program row skipped\n", program.c_str());
         return 0;
@@ -81,8 +112,9 @@ int main(int argc, char** argv) {
     const auto runWith = [&](const fs::path& input) {
         return benchtimer::timeProgram({program.string()}, input.c_str(), "/dev/null");
     };
-    const std::vector<double> whole = benchtimer::alternatingMedians(
-        rounds, {timeHead, [&] { return runWith(empty); }, [&] { return runWith(full); }});
+    const std::vector<double> whole =
+        benchtimer::alternatingMedians(rounds, {timeHead, [&] { return runWith(empty); },
+                                                [&] { return runWith(full); }, timeGetrandomLoop});
     const double work = whole[2] - whole[1];
     std::printf("program \"v\" of 1e8 characters less \"v\" of 0, median of %d rounds\n", rounds);
     std::printf("  head -c 1e8 /dev/urandom  %8.1f ms  %5.2f ns per character\n", whole[0] * 1e3,
@@ -90,6 +122,9 @@ int main(int argc, char** argv) {
     std::printf("  program (fixed %6.1f ms) %8.1f ms  %5.2f ns per character\n", whole[1] * 1e3,
                 work * 1e3, work * perCharacter);
     std::printf("  ratio                     %8.2f (goal at most 2)\n", work / whole[0]);
+    std::printf("  C getrandom loop          %8.1f ms  %5.2f ns per character\n", whole[3] * 1e3,
+                whole[3] * perCharacter);
+    std::printf("  ratio to the C loop       %8.2f (goal at most 1.1)\n", work / whole[3]);
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(dir);
     return 0;

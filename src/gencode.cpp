@@ -140,9 +140,8 @@ std::string generator2(int length) {
 }
 
 std::string generatorFromBytes(int length, RandomFill fill) {
-    return asString([&](std::ostream& out) {
-        return static_cast<bool>(writePassword(out, "", length, fill));
-    });
+    return asString(
+        [&](std::ostream& out) { return static_cast<bool>(writePassword(out, "", length, fill)); });
 }
 
 outcome::Status<Reason> writePassword(std::ostream& out, const std::string& label, int length,

@@ -934,8 +934,8 @@ void generatePassword() {
     if (!readLengthAndShowProgress("Inserire la lunghezza della password: ", length)) {
         return;
     }
-    const auto written =
-        genpassword::writePassword(std::cout, kGeneratedLabel, length, genpassword::systemRandomBytes);
+    const auto written = genpassword::writePassword(std::cout, kGeneratedLabel, length,
+                                                    genpassword::systemRandomBytes);
     if (written) {
         lineEnd();
         return;
@@ -1046,9 +1046,10 @@ void drawChart() {
         printMessage("Errore: devi inserire almeno un dato");
         return;
     }
-    const auto drawn = type == ChartType::kPie
-                           ? Charts::writePieChart(std::cout, title, labels, values)
-                           : Charts::writeBarChart(std::cout, title, xTitle, yTitle, labels, values);
+    const auto drawn =
+        type == ChartType::kPie
+            ? Charts::writePieChart(std::cout, title, labels, values)
+            : Charts::writeBarChart(std::cout, title, xTitle, yTitle, labels, values);
     if (!drawn && drawn.reason == Charts::Reason::kZeroTotal) {
         std::cout << "Errore: il totale dei dati \xE8 0, le percentuali non si possono calcolare";
         lineEnd();

@@ -18,13 +18,16 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <iostream>
 #include <new>
 #include <thread>
-
 
 namespace memoryh {
 
@@ -103,12 +106,9 @@ bool identify(int fd, FileIdentity& identity) {
     if (fstat(fd, &status) != 0) {
         return false;
     }
-    identity = {status.st_dev,
-                status.st_ino,
-                status.st_size,
-                static_cast<std::int64_t>(status.st_mtim.tv_sec),
-                status.st_mtim.tv_nsec,
-                static_cast<std::int64_t>(status.st_ctim.tv_sec),
+    identity = {status.st_dev,          status.st_ino,
+                status.st_size,         static_cast<std::int64_t>(status.st_mtim.tv_sec),
+                status.st_mtim.tv_nsec, static_cast<std::int64_t>(status.st_ctim.tv_sec),
                 status.st_ctim.tv_nsec};
     return true;
 }
@@ -125,34 +125,78 @@ bool sameIdentity(const FileIdentity& a, const FileIdentity& b) {
 
 // --- The digest of a copy ------------------------------------------------------
 
-// A 64-bit digest made for speed: four independent lanes of 8-byte words,
-// each mixed by a multiply and a rotation (the round of the well-known
-// xxHash64, whose constants these are), so that the processor works on the
-// lanes side by side at several bytes a cycle. Bytes are added in pieces of
-// any size: a stripe of 32 bytes cut between two pieces is held until the
-// next. It tells a copy from a rewritten file; it is no defence against
-// someone who forges a file to match.
-constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ULL;
-constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4FULL;
-constexpr std::uint64_t kPrime3 = 0x165667B19E3779F9ULL;
-constexpr std::uint64_t kPrime4 = 0x85EBCA77C2B2AE63ULL;
-constexpr std::uint64_t kPrime5 = 0x27D4EB2F165667C5ULL;
-constexpr std::size_t kStripe = 32;
+// A 64-bit digest made for speed, in the manner of the well-known XXH3: eight
+// 64-bit lanes, each 8-byte word added to its neighbour lane and the product
+// of its two halves, mixed with a key, added to its own; every 16 stripes of
+// 64 bytes the lanes are scrambled by a shift, the key and a multiply. The
+// SSE2 form (every x86-64 processor has it) works on two lanes at once and
+// gives the same digest as the plain one. Bytes are added in pieces of any
+// size: a stripe cut between two pieces is held until the next. It tells a
+// copy from a rewritten file; it is no defence against someone who forges a
+// file to match.
+constexpr std::size_t kStripe = 64;
+constexpr unsigned kStripesPerScramble = 16;
+constexpr std::uint32_t kScramblePrime = 0x9E3779B1U;
+constexpr std::uint64_t kFinalPrime1 = 0x9E3779B185EBCA87ULL;
+constexpr std::uint64_t kFinalPrime2 = 0xC2B2AE3D27D4EB4FULL;
+constexpr std::uint64_t kFinalPrime3 = 0x165667B19E3779F9ULL;
+alignas(16) constexpr std::uint64_t kLaneKeys[8] = {
+    0xbe4ba423396cfeb8ULL, 0x1cad21f72c81017cULL, 0xdb979083e96dd4deULL, 0x1f67b3b7a4a44072ULL,
+    0x78e5c0cc4ee679cbULL, 0x2172ffcc7dd05a82ULL, 0x8e2443f7744608b8ULL, 0x4c263a81e69035e0ULL};
 
 struct Digest {
-    std::uint64_t lanes[4] = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
+    std::uint64_t lanes[8] = {kFinalPrime1, kFinalPrime2, kFinalPrime3, kScramblePrime,
+                              kFinalPrime3, kFinalPrime2, kFinalPrime1, kScramblePrime};
+    unsigned stripesSinceScramble = 0;
     unsigned char held[kStripe] = {};
     std::size_t heldCount = 0;
     std::uint64_t total = 0;
 };
 
-std::uint64_t rotateLeft(std::uint64_t value, int bits) {
-    return (value << bits) | (value >> (64 - bits));
+#if defined(__SSE2__)
+
+// Mixes the whole stripes of bytes into the lanes, two lanes to a register;
+// returns how many bytes that took.
+std::size_t addStripes(Digest& digest, const unsigned char* bytes, std::size_t count) {
+    __m128i lanes[4];
+    for (int pair = 0; pair < 4; ++pair) {
+        lanes[pair] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(digest.lanes + 2 * pair));
+    }
+    const __m128i prime = _mm_set1_epi32(static_cast<int>(kScramblePrime));
+    unsigned stripes = digest.stripesSinceScramble;
+    std::size_t done = 0;
+    for (; count - done >= kStripe; done += kStripe) {
+        for (int pair = 0; pair < 4; ++pair) {
+            const __m128i data =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + done + 16 * pair));
+            const __m128i keyed = _mm_xor_si128(
+                data, _mm_load_si128(reinterpret_cast<const __m128i*>(kLaneKeys + 2 * pair)));
+            const __m128i halves = _mm_mul_epu32(keyed, _mm_shuffle_epi32(keyed, 0x31));
+            const __m128i neighbours = _mm_shuffle_epi32(data, 0x4E);
+            lanes[pair] = _mm_add_epi64(lanes[pair], _mm_add_epi64(halves, neighbours));
+        }
+        if (++stripes == kStripesPerScramble) {
+            stripes = 0;
+            for (int pair = 0; pair < 4; ++pair) {
+                __m128i lane = _mm_xor_si128(lanes[pair], _mm_srli_epi64(lanes[pair], 47));
+                lane = _mm_xor_si128(
+                    lane,
+                    _mm_load_si128(reinterpret_cast<const __m128i*>(kLaneKeys + 6 - 2 * pair)));
+                const __m128i low = _mm_mul_epu32(lane, prime);
+                const __m128i high =
+                    _mm_slli_epi64(_mm_mul_epu32(_mm_srli_epi64(lane, 32), prime), 32);
+                lanes[pair] = _mm_add_epi64(low, high);
+            }
+        }
+    }
+    for (int pair = 0; pair < 4; ++pair) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(digest.lanes + 2 * pair), lanes[pair]);
+    }
+    digest.stripesSinceScramble = stripes;
+    return done;
 }
 
-std::uint64_t mixWord(std::uint64_t lane, std::uint64_t word) {
-    return rotateLeft(lane + word * kPrime2, 31) * kPrime1;
-}
+#else
 
 std::uint64_t wordAt(const unsigned char* bytes) {
     std::uint64_t word;
@@ -160,26 +204,28 @@ std::uint64_t wordAt(const unsigned char* bytes) {
     return word;
 }
 
-// Mixes the whole stripes of bytes into the lanes; returns how many bytes
-// that took.
 std::size_t addStripes(Digest& digest, const unsigned char* bytes, std::size_t count) {
-    std::uint64_t a = digest.lanes[0];
-    std::uint64_t b = digest.lanes[1];
-    std::uint64_t c = digest.lanes[2];
-    std::uint64_t d = digest.lanes[3];
+    std::uint64_t* lanes = digest.lanes;
     std::size_t done = 0;
     for (; count - done >= kStripe; done += kStripe) {
-        a = mixWord(a, wordAt(bytes + done));
-        b = mixWord(b, wordAt(bytes + done + 8));
-        c = mixWord(c, wordAt(bytes + done + 16));
-        d = mixWord(d, wordAt(bytes + done + 24));
+        for (std::size_t lane = 0; lane < 8; ++lane) {
+            const std::uint64_t data = wordAt(bytes + done + 8 * lane);
+            const std::uint64_t keyed = data ^ kLaneKeys[lane];
+            lanes[lane ^ 1] += data;
+            lanes[lane] += (keyed & 0xFFFFFFFFU) * (keyed >> 32);
+        }
+        if (++digest.stripesSinceScramble == kStripesPerScramble) {
+            digest.stripesSinceScramble = 0;
+            for (std::size_t lane = 0; lane < 8; ++lane) {
+                lanes[lane] = (lanes[lane] ^ (lanes[lane] >> 47) ^ kLaneKeys[lane ^ 6]) *
+                              std::uint64_t{kScramblePrime};
+            }
+        }
     }
-    digest.lanes[0] = a;
-    digest.lanes[1] = b;
-    digest.lanes[2] = c;
-    digest.lanes[3] = d;
     return done;
 }
+
+#endif
 
 void addToDigest(Digest& digest, const char* text, std::size_t count) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
@@ -201,19 +247,21 @@ void addToDigest(Digest& digest, const char* text, std::size_t count) {
     digest.heldCount = count - done;
 }
 
-std::uint64_t finishDigest(const Digest& digest) {
-    std::uint64_t value = rotateLeft(digest.lanes[0], 1) + rotateLeft(digest.lanes[1], 7) +
-                          rotateLeft(digest.lanes[2], 12) + rotateLeft(digest.lanes[3], 18);
-    for (std::uint64_t lane : digest.lanes) {
-        value = (value ^ mixWord(0, lane)) * kPrime1 + kPrime4;
-    }
-    value += digest.total;
-    for (std::size_t i = 0; i < digest.heldCount; ++i) {
-        value = rotateLeft(value ^ (digest.held[i] * kPrime5), 11) * kPrime1;
-    }
-    value = (value ^ (value >> 33)) * kPrime2;
-    value = (value ^ (value >> 29)) * kPrime3;
+std::uint64_t mixFinal(std::uint64_t value) {
+    value = (value ^ (value >> 33)) * kFinalPrime2;
+    value = (value ^ (value >> 29)) * kFinalPrime3;
     return value ^ (value >> 32);
+}
+
+std::uint64_t finishDigest(const Digest& digest) {
+    std::uint64_t value = digest.total * kFinalPrime1;
+    for (std::uint64_t lane : digest.lanes) {
+        value = mixFinal(value ^ lane) + kFinalPrime1;
+    }
+    for (std::size_t i = 0; i < digest.heldCount; ++i) {
+        value = mixFinal(value ^ (digest.held[i] * kFinalPrime3));
+    }
+    return mixFinal(value);
 }
 
 // Reads the first length bytes of the file a chunk at a time, handing each
@@ -242,9 +290,8 @@ std::uint64_t readFirstBytes(int fd, std::uint64_t length, Use use) {
 bool firstBytesHaveDigest(int fd, std::uint64_t length, std::uint64_t expected) {
     Digest digest;
     const std::uint64_t read = readFirstBytes(
-        fd, length, [&digest](const char* bytes, std::size_t count) {
-            addToDigest(digest, bytes, count);
-        });
+        fd, length,
+        [&digest](const char* bytes, std::size_t count) { addToDigest(digest, bytes, count); });
     return read == length && finishDigest(digest) == expected;
 }
 
@@ -368,15 +415,15 @@ std::uint64_t putFirstBytes(int fd, std::uint64_t length, OutputBlock& block, Sh
 // file's first bytes now when the file is still the same and long enough.
 void putCopy(FileCopy& copy, OutputBlock& block, Shown shown) {
     const Descriptor file{openRegularFile(O_RDONLY)};
-    FileIdentity now;
+    FileIdentity now{};
     if (file.fd < 0 || !identify(file.fd, now)) {
         return;
     }
     if (!sameIdentity(now, copy.seen)) {
-        const bool stillThere = copy.digested
-                                    ? firstBytesHaveDigest(file.fd, copy.length, copy.digest)
-                                    : sameFile(now, copy.seen) &&
-                                          static_cast<std::uint64_t>(now.size) >= copy.length;
+        const bool stillThere =
+            copy.digested
+                ? firstBytesHaveDigest(file.fd, copy.length, copy.digest)
+                : sameFile(now, copy.seen) && static_cast<std::uint64_t>(now.size) >= copy.length;
         if (!stillThere) {
             return;
         }
@@ -473,7 +520,7 @@ void appendToFile(const std::string& line) {
         return;
     }
     takeTurn(file.fd, LOCK_EX);
-    FileIdentity before;
+    FileIdentity before{};
     const bool known = identify(file.fd, before);
     static char newline = '\n';
     iovec parts[3];
@@ -485,7 +532,7 @@ void appendToFile(const std::string& line) {
     parts[count++] = {&newline, 1};
     const FileSizeSignalIgnored noSignal;
     appendWhole(file.fd, parts, count);
-    FileIdentity after;
+    FileIdentity after{};
     if (known && identify(file.fd, after)) {
         followOwnAppend(before, after);
     }
@@ -510,13 +557,13 @@ void load_history() {
     // Under the shared turn no append is half done: the size ends at a whole
     // line.
     takeTurn(file.fd, LOCK_SH);
-    FileIdentity identity;
+    FileIdentity identity{};
     if (!identify(file.fd, identity)) {
         return;
     }
     try {
-        file_copies.push_back({function_history.size(),
-                               static_cast<std::uint64_t>(identity.size), identity, false, 0});
+        file_copies.push_back({function_history.size(), static_cast<std::uint64_t>(identity.size),
+                               identity, false, 0});
     } catch (const std::bad_alloc&) {
         // No room for one more copy: the view shows the list without it.
     }

@@ -1,17 +1,22 @@
 // Unit tests of the command history in a temporary working directory: the file, the view's
-// duplication, clearing, a file that cannot be opened, a full file system and a memory limit.
+// duplication, clearing, a file that cannot be opened or only written, a full file system, a
+// memory limit, the file changed by others between views, control characters shown visibly and a
+// stream that refuses bytes.
 #include "memory.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
+#include <streambuf>
 
 #include "sanitizers.h"
 #include "test_support.h"
@@ -81,6 +86,106 @@ TEST_F(History, ACopyOfARewrittenFileShowsNothing) {
     EXPECT_EQ(view(), std::string(kHeading) + "@\n@\nother\n@\n");
 }
 
+// Between two views the file changed otherwise than by this run's appends:
+// its identity differs, and the copy of the first view shows only when the
+// file still starts with its bytes. The file's time is set apart by hand,
+// so that a change within one tick of the file system's clock still shows
+// as one.
+TEST_F(History, ACopyShowsAgainOnlyWhileTheFileStartsWithItsBytes) {
+    struct Case {
+        const char* what;
+        const char* fileThen;
+        const char* copyShown;
+    };
+    const Case cases[] = {
+        {"another run appended", "L1\n@\nother\n", "L1\n@\n"},
+        {"rewritten, the same size", "L2\n@\n", ""},
+        {"cleared and written again", "@\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memoryh::function_history.clear();
+        memoryh::file_copies.clear();
+        writeFile(memoryh::history_file, "L1\n");
+        memoryh::insert_function("@");
+        EXPECT_EQ(view(), std::string(kHeading) + "@\nL1\n@\n");
+        writeFile(memoryh::history_file, c.fileThen);
+        const timespec times[2] = {{1000, 0}, {1000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, memoryh::history_file.c_str(), times, 0), 0);
+        EXPECT_EQ(view(), std::string(kHeading) + "@\n" + c.copyShown + c.fileThen);
+    }
+}
+
+// At a terminal the view shows control characters instead of sending them:
+// C0 as ^X, DEL as ^?, C1 as <XX>; the line end, the tab and every other
+// byte (Latin-1 letters, UTF-8, the lead byte of an encoded C1) as they are.
+// In both forms a copy of the file and the run's own lines alike; as they
+// are, every byte.
+TEST_F(History, AtATerminalControlCharactersAreShownVisibly) {
+    const std::string line = std::string(
+        "\x1b]0;titolo\x07\t\x9b"
+        "2J\x00\x7f\x80\x9f\xa0\xe8\xc2\x9b\r",
+        24);
+    const std::string shown = "^[]0;titolo^G\t<9B>2J^@^?<80><9F>\xa0\xe8\xc2<9B>^M";
+    writeFile(memoryh::history_file, line + "\n");
+    memoryh::insert_function(line);
+    memoryh::load_history();
+    std::ostringstream visible;
+    EXPECT_TRUE(memoryh::printHistory(visible, memoryh::Shown::kControlsVisible));
+    EXPECT_EQ(visible.str(), std::string(kHeading) + shown + "\n" + shown + "\n" + shown + "\n");
+    std::ostringstream asTheyAre;
+    EXPECT_TRUE(memoryh::printHistory(asTheyAre, memoryh::Shown::kAsTheyAre));
+    EXPECT_EQ(asTheyAre.str(), std::string(kHeading) + line + "\n" + line + "\n" + line + "\n");
+}
+
+// A stream that takes limit bytes and then fails, as standard output does
+// when its write fails or the work is cancelled.
+class RefusingBuffer : public std::streambuf {
+public:
+    explicit RefusingBuffer(std::size_t limit) : limit_(limit) {}
+    std::size_t offeredAfterRefusing = 0;
+
+protected:
+    std::streamsize xsputn(const char*, std::streamsize count) override {
+        const auto size = static_cast<std::size_t>(count);
+        if (refused_ || taken_ + size > limit_) {
+            offeredAfterRefusing += refused_ ? size : 0;
+            refused_ = true;
+            return 0;
+        }
+        taken_ += size;
+        return count;
+    }
+    int_type overflow(int_type ch) override {
+        return xsputn(nullptr, 1) == 1 ? ch : traits_type::eof();
+    }
+
+private:
+    std::size_t limit_;
+    std::size_t taken_ = 0;
+    bool refused_ = false;
+};
+
+// A view of a large file into a stream that fails after its first block
+// stops there and says so, in both forms.
+TEST_F(History, AViewStopsAtTheFirstBlockItsStreamRefuses) {
+    std::string history;
+    while (history.size() < (4u << 20)) {
+        history += "voce\x1b\n";
+    }
+    writeFile(memoryh::history_file, history);
+    memoryh::load_history();
+    memoryh::load_history();
+    for (const auto shown : {memoryh::Shown::kAsTheyAre, memoryh::Shown::kControlsVisible}) {
+        RefusingBuffer buffer(100000);
+        std::ostream out(&buffer);
+        const auto printed = memoryh::printHistory(out, shown);
+        ASSERT_FALSE(printed);
+        EXPECT_EQ(printed.reason, memoryh::Reason::kOutputFailed);
+        EXPECT_EQ(buffer.offeredAfterRefusing, 0u);
+    }
+}
+
 TEST_F(History, ClearEmptiesListAndFile) {
     memoryh::insert_function("a");
     memoryh::clear_history();
@@ -111,6 +216,30 @@ TEST_F(History, UnwritableFileIsSilent) {
 
 // Runs body in a child process and returns its exit status; 77 means that
 // the child could not set up what the test needs.
+int inChild(const std::function<int()>& body);
+
+constexpr int kCannotSetUp = 77;
+
+// A file that may be written but not read is still appended to, without the
+// check of its last byte. Root may read any file, so a root run becomes
+// nobody in a child process first.
+TEST_F(History, AFileThatCanBeWrittenButNotReadIsStillAppendedTo) {
+    writeFile(memoryh::history_file, "earlier\n");
+    ASSERT_EQ(chmod(memoryh::history_file.c_str(), 0222), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    const int status = inChild([] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            return kCannotSetUp;
+        }
+        memoryh::insert_function("a");
+        return 0;
+    });
+    if (status == kCannotSetUp) {
+        GTEST_SKIP() << "cannot become another user here";
+    }
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(readFile(memoryh::history_file), "earlier\na\n");
+}
 int inChild(const std::function<int()>& body) {
     const pid_t pid = fork();
     if (pid == 0) {
@@ -125,8 +254,6 @@ int inChild(const std::function<int()>& body) {
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
-
-constexpr int kCannotSetUp = 77;
 
 // A long line after "earlier" that fits only in part where the file cannot
 // grow is taken back whole; the short line after it still fits. setUp, run in

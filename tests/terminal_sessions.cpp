@@ -392,6 +392,40 @@ TEST(AtATerminal, TheHelpTextArrivesAsUtf8InAUtf8Locale) {
     EXPECT_EQ(session.exitStatus(), 0);
 }
 
+// A history file written by someone else, holding a clipboard write, hidden
+// text and a C1 control: at a terminal the view shows them instead of letting
+// them drive the terminal, in a UTF-8 locale (where the lone 0x9B byte would
+// become a real C1 control through the screen form) and in another; the
+// Latin-1 letter beside them still reaches the screen in its screen form.
+TEST(AtATerminal, TheHistoryViewShowsControlCharactersInsteadOfSendingThem) {
+    struct Case {
+        const char* locale;
+        const char* letter;
+    };
+    for (const Case& c : {Case{kUtf8Locale, "\xC3\xA8"}, Case{"C", "\xE8"}}) {
+        SCOPED_TRACE(c.locale);
+        Session session(Session::Kind::kTerminal, c.locale);
+        filebytes::writeFile(session.dir / "function_history.txt",
+                             "\x1b]52;c;ZXZpbA==\x07\x1b[8mnascosto\x9b"
+                             "2J\xe8\n");
+        ASSERT_TRUE(session.waitForEditor(kPrompt));
+        session.type("@\r");
+        ASSERT_TRUE(session.waitForEditor("Path: "));
+        session.skipWhatArrived();
+        const std::size_t viewStart = session.output.size();
+        session.type("v\r");
+        EXPECT_TRUE(session.waitFor("\r\n^[]52;c;ZXZpbA==^G^[[8mnascosto<9B>2J" +
+                                    std::string(c.letter) + "\r\n@\r\n"));
+        ASSERT_TRUE(session.waitForEditor(kPrompt));
+        const std::string view = session.output.substr(viewStart);
+        EXPECT_EQ(view.find("\x1b]"), std::string::npos);
+        EXPECT_EQ(view.find("\x1b[8m"), std::string::npos);
+        EXPECT_EQ(view.find('\x9b'), std::string::npos);
+        session.type("x\r");
+        EXPECT_EQ(session.exitStatus(), 0);
+    }
+}
+
 // With no line editor (TERM=dumb), Ctrl-D on an empty line inside a dialogue
 // is the end of input there too: the dialogue stops and the run ends at the
 // next prompt, with nothing more typed. A terminal's end of input holds only
