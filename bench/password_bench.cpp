@@ -2,12 +2,13 @@
 // gives that many random bytes: `head -c 1e8 /dev/urandom`, and a plain C
 // loop that asks getrandom for the bytes a password of that length draws
 // (256/216 of them) in blocks of 64 KiB and writes 1e8 bytes to /dev/null in
-// blocks of 64 KiB. Rows, each per character and as a ratio to its floor
-// measured in the same rounds:
+// blocks of 64 KiB, and the same loop mapping the bytes to characters by the
+// generator's rule in between. Rows, each per character and as a ratio to
+// its floor measured in the same rounds:
 //   - the generator call for 1e8 characters, against head;
 //   - the whole program answering "v" with 1e8, its output to /dev/null,
 //     less the same run with length 0 (start-up, the progress display and
-//     the exit, which every run has), against head and against the C loop.
+//     the exit, which every run has), against head and the two C loops.
 // The program is the one built with its fixed pauses compiled out.
 //
 // Usage: password_bench [rounds]: 7 rounds by default.
@@ -72,6 +73,41 @@ double timeGetrandomLoop() {
     return benchtimer::secondsSince(start);
 }
 
+// The same in plain C with the generator's rule between the two: each byte
+// below 216 mapped to its character, the rest dropped, and the characters
+// written in blocks of 64 KiB; only the stream and the program are left out.
+double timeMappingLoop() {
+    constexpr std::size_t kBlock = 64 * 1024;
+    static const char kAlphabet[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!@#$%^&*()";
+    static unsigned char random[kBlock];
+    static char block[kBlock];
+    const auto start = Clock::now();
+    const int out = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    std::size_t made = 0;
+    std::size_t left = static_cast<std::size_t>(kLength);
+    while (left > 0) {
+        if (getrandom(random, kBlock, 0) != static_cast<ssize_t>(kBlock)) {
+            std::printf("getrandom failed\n");
+            std::exit(1);
+        }
+        for (std::size_t i = 0; i < kBlock && left > 0; ++i) {
+            if (random[i] < 216) {
+                block[made++] = kAlphabet[random[i] % 72];
+                --left;
+                if (made == kBlock || left == 0) {
+                    if (write(out, block, made) != static_cast<ssize_t>(made)) {
+                        std::exit(1);
+                    }
+                    made = 0;
+                }
+            }
+        }
+    }
+    close(out);
+    return benchtimer::secondsSince(start);
+}
+
 void writeInput(const fs::path& path, int length) {
     std::ofstream(path) << "v\n" << length << "\nx\n";
 }
@@ -112,9 +148,9 @@ int main(int argc, char** argv) {
     const auto runWith = [&](const fs::path& input) {
         return benchtimer::timeProgram({program.string()}, input.c_str(), "/dev/null");
     };
-    const std::vector<double> whole =
-        benchtimer::alternatingMedians(rounds, {timeHead, [&] { return runWith(empty); },
-                                                [&] { return runWith(full); }, timeGetrandomLoop});
+    const std::vector<double> whole = benchtimer::alternatingMedians(
+        rounds, {timeHead, [&] { return runWith(empty); }, [&] { return runWith(full); },
+                 timeGetrandomLoop, timeMappingLoop});
     const double work = whole[2] - whole[1];
     std::printf("program \"v\" of 1e8 characters less \"v\" of 0, median of %d rounds\n", rounds);
     std::printf("  head -c 1e8 /dev/urandom  %8.1f ms  %5.2f ns per character\n", whole[0] * 1e3,
@@ -125,6 +161,9 @@ int main(int argc, char** argv) {
     std::printf("  C getrandom loop          %8.1f ms  %5.2f ns per character\n", whole[3] * 1e3,
                 whole[3] * perCharacter);
     std::printf("  ratio to the C loop       %8.2f (goal at most 1.1)\n", work / whole[3]);
+    std::printf("  C loop mapping the bytes  %8.1f ms  %5.2f ns per character\n", whole[4] * 1e3,
+                whole[4] * perCharacter);
+    std::printf("  ratio to the mapping loop %8.2f (goal at most 1.1)\n", work / whole[4]);
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(dir);
     return 0;

@@ -72,6 +72,28 @@ void putAsterisks(OutputBlock& block, int count) {
     }
 }
 
+// A line "label: ***": filled in place when it fits in the block, as most
+// do; otherwise piece by piece across blocks.
+void putBarLine(OutputBlock& block, const std::string& label, int value) {
+    const std::size_t stars = value > 0 ? static_cast<std::size_t>(value) : 0;
+    const std::size_t size = label.size() + 2 + stars + 1;
+    if (size > kBlockSize - block.used) {
+        put(block, label);
+        put(block, ": ", 2);
+        putAsterisks(block, value);
+        put(block, "\n", 1);
+        return;
+    }
+    char* at = block.bytes + block.used;
+    std::memcpy(at, label.data(), label.size());
+    at += label.size();
+    at[0] = ':';
+    at[1] = ' ';
+    std::memset(at + 2, '*', stars);
+    at[2 + stars] = '\n';
+    block.used += size;
+}
+
 // The share as the stream's default format prints a double: six
 // significant digits in general notation, trailing zeros dropped.
 void putShare(OutputBlock& block, double share) {
@@ -133,10 +155,7 @@ outcome::Status<Reason> writeBarChart(std::ostream& out, const std::string& titl
     putLine(block, kY, sizeof kY - 1, yTitle);
     putLine(block, kRule, sizeof kRule - 1, "");
     for (std::size_t i = 0; i < labels.size() && !block.failed; ++i) {
-        put(block, labels[i]);
-        put(block, ": ", 2);
-        putAsterisks(block, values[i]);
-        put(block, "\n", 1);
+        putBarLine(block, labels[i], values[i]);
     }
     return finish(block);
 }

@@ -19,7 +19,8 @@
 #include <cerrno>
 #include <ctime>
 #include <random>
-#include <sstream>
+#include <streambuf>
+#include <utility>
 
 #if __has_include(<sys/random.h>)
 #include <sys/random.h>
@@ -84,11 +85,29 @@ bool emit(std::ostream& out, const std::string& text) {
     return emit(out, text.data(), text.size());
 }
 
-// The string a writer gives, or empty when it failed.
+// A stream buffer that appends to a string made room for beforehand, so
+// that a whole code or password is built in place, with no growing copies.
+struct StringBuffer : std::streambuf {
+    std::string text;
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+        text.append(bytes, static_cast<std::size_t>(count));
+        return count;
+    }
+    int_type overflow(int_type ch) override {
+        if (!traits_type::eq_int_type(ch, traits_type::eof())) {
+            text.push_back(traits_type::to_char_type(ch));
+        }
+        return traits_type::not_eof(ch);
+    }
+};
+
+// The string of length characters a writer gives, or empty when it failed.
 template <typename Write>
-std::string asString(Write write) {
-    std::ostringstream text;
-    return write(text) ? text.str() : std::string();
+std::string asString(int length, Write write) {
+    StringBuffer buffer;
+    buffer.text.reserve(length > 0 ? static_cast<std::size_t>(length) : 0);
+    std::ostream out(&buffer);
+    return write(out) ? std::move(buffer.text) : std::string();
 }
 
 }  // namespace
@@ -106,8 +125,9 @@ std::string generator(int length) {
 }
 
 std::string generatorFromSeed(int length, std::uint32_t seed) {
-    return asString(
-        [&](std::ostream& out) { return static_cast<bool>(writeCode(out, "", length, seed)); });
+    return asString(length, [&](std::ostream& out) {
+        return static_cast<bool>(writeCode(out, "", length, seed));
+    });
 }
 
 outcome::Status<Reason> writeCode(std::ostream& out, const std::string& label, int length,
@@ -140,8 +160,9 @@ std::string generator2(int length) {
 }
 
 std::string generatorFromBytes(int length, RandomFill fill) {
-    return asString(
-        [&](std::ostream& out) { return static_cast<bool>(writePassword(out, "", length, fill)); });
+    return asString(length, [&](std::ostream& out) {
+        return static_cast<bool>(writePassword(out, "", length, fill));
+    });
 }
 
 outcome::Status<Reason> writePassword(std::ostream& out, const std::string& label, int length,
@@ -182,11 +203,17 @@ outcome::Status<Reason> writePassword(std::ostream& out, const std::string& labe
         // Every byte is written to the next place, and the place advances
         // only for an accepted byte, so that the compiler need not branch on
         // a byte whose rejection (one time in six) could not be predicted.
+        // A run of bytes that cannot overfill the block, however many are
+        // accepted, needs no check of the block per byte.
         const std::size_t wanted = std::min(left, kOutputBlock);
         while (randomUsed < randomCount && made < wanted) {
-            const unsigned char byte = random[randomUsed++];
-            block[made] = characterOf[byte];
-            made += byte < kAcceptedBytes ? 1 : 0;
+            const std::size_t run = std::min(randomCount - randomUsed, wanted - made);
+            const unsigned char* bytes = random + randomUsed;
+            for (std::size_t i = 0; i < run; ++i) {
+                block[made] = characterOf[bytes[i]];
+                made += bytes[i] < kAcceptedBytes ? 1 : 0;
+            }
+            randomUsed += run;
         }
         if (made == wanted) {
             if (!emit(out, block, made)) {
