@@ -65,7 +65,9 @@ double timeCopy(const fs::path& out, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto [runs, dir] = programruns::setUp(argc, argv, "zentrocalc-chart-bench");
+    const programruns::Setting setting = programruns::setUp(argc, argv, "zentrocalc-chart-bench");
+    const int runs = setting.runs;
+    const fs::path dir = setting.dir;
     std::vector<std::string> labels;
     std::vector<int> values;
     {
