@@ -3,9 +3,11 @@
 // pie), the title, for bars the two axis titles, then pairs of a value and a
 // label. Values are read as decimal numbers clamped to the signed 32-bit
 // range, so pie totals overflow freely; the labels never outnumber the values.
+// A bar chart must be exactly its lines, however its blocks fall.
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,11 +64,23 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
             labels.push_back(lines[next++]);
         }
     }
-    fuzzsupport::DiscardBuffer discard;
-    fuzzsupport::CoutRedirect redirect(&discard);
     if (bar) {
-        Charts::drawBarChart(title, xTitle, yTitle, labels, values);
+        // The chart is gathered into blocks: whatever the lines, its bytes
+        // must be exactly the lines, one after the other.
+        std::ostringstream out;
+        Charts::writeBarChart(out, title, xTitle, yTitle, labels, values);
+        std::string expected = "Grafico a barre: " + title + "\nAsse X: " + xTitle +
+                               "\nAsse Y: " + yTitle + "\n------------------------------------\n";
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            expected += labels[i] + ": " +
+                        std::string(static_cast<std::size_t>(std::max(values[i], 0)), '*') + "\n";
+        }
+        if (out.str() != expected) {
+            std::abort();
+        }
     } else {
+        fuzzsupport::DiscardBuffer discard;
+        fuzzsupport::CoutRedirect redirect(&discard);
         Charts::drawPieChart(title, labels, values);
     }
     return 0;
