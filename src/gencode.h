@@ -30,7 +30,9 @@ outcome::Status<Reason> writeCode(std::ostream& out, const std::string& label, i
 std::uint32_t codeSeedNow();
 
 // The code writeCode gives for the seed of the clock now, as a string. Empty
-// for a length of 0 or less.
+// for a length of 0 or less. The string is made room for whole first: throws
+// std::bad_alloc or std::length_error when it cannot be, as the generators
+// below do.
 std::string generator(int length);
 
 // The code writeCode gives for seed, as a string.

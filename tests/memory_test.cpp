@@ -86,11 +86,11 @@ TEST_F(History, ACopyOfARewrittenFileShowsNothing) {
     EXPECT_EQ(view(), std::string(kHeading) + "@\n@\nother\n@\n");
 }
 
-// Between two views the file changed otherwise than by this run's appends:
-// its identity differs, and the copy of the first view shows only when the
-// file still starts with its bytes. The file's time is set apart by hand,
-// so that a change within one tick of the file system's clock still shows
-// as one.
+// Between two views the file changed otherwise than by this run's appends
+// (and then by one of this run's): its identity differs from the one the
+// copy of the first view knows, and that copy shows only when the file
+// still starts with its bytes. The file's time is set apart by hand, so that
+// a change within one tick of the file system's clock still shows as one.
 TEST_F(History, ACopyShowsAgainOnlyWhileTheFileStartsWithItsBytes) {
     struct Case {
         const char* what;
@@ -112,7 +112,8 @@ TEST_F(History, ACopyShowsAgainOnlyWhileTheFileStartsWithItsBytes) {
         writeFile(memoryh::history_file, c.fileThen);
         const timespec times[2] = {{1000, 0}, {1000, 0}};
         ASSERT_EQ(utimensat(AT_FDCWD, memoryh::history_file.c_str(), times, 0), 0);
-        EXPECT_EQ(view(), std::string(kHeading) + "@\n" + c.copyShown + c.fileThen);
+        memoryh::insert_function("k");
+        EXPECT_EQ(view(), std::string(kHeading) + "@\n" + c.copyShown + "k\n" + c.fileThen + "k\n");
     }
 }
 
