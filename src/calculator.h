@@ -85,10 +85,10 @@ struct BodyMasses {
     double leanKg = 0;
 };
 
-// The fat mass, weight times the percentage above, and the lean mass, the
-// rest of the weight. Failure: notPositive when the weight or the height is
-// not a positive number (nan included), massNotFinite when either mass would
-// not be a finite number.
+// The fat mass, the weight times the percentage above over 100, and the lean
+// mass, the rest of the weight. Failure: notPositive when the weight or the
+// height is not a positive number (nan included), massNotFinite when either
+// mass would not be a finite number.
 outcome::Result<BodyMasses, Reason> bodyMassesKg(char sex, std::int32_t age, double weightKg,
                                                  double heightCm);
 
