@@ -305,6 +305,22 @@ void viewOrClearHistory() {
 
 // --- Arithmetic, trigonometry, bases, body composition ----------------------
 
+// The words of each calculator failure: a division by zero is named, every
+// other refusal is the calculators' input error.
+const char* calculatorMessage(calculator::Reason reason) {
+    switch (reason) {
+        case calculator::Reason::divisionByZero: return "Errore: divisione per zero";
+        case calculator::Reason::unusableBase:
+        case calculator::Reason::noDigits:
+        case calculator::Reason::notADigit:
+        case calculator::Reason::digitNotBelowBase:
+        case calculator::Reason::beyondThirtyTwoBits:
+        case calculator::Reason::notPositive:
+        case calculator::Reason::massNotFinite: break;
+    }
+    return "Errore";
+}
+
 void printValuePrompt() {
     std::cout << "Valore: ";
 }
@@ -422,13 +438,14 @@ void divideValues() {
         printNumber(static_cast<double>(a) / b);
         return;
     }
-    if (b == 0) {
-        printMessage("Errore: divisione per zero");
+    const auto division = calculator::wholeDivision(a, b);
+    if (!division) {
+        printMessage(calculatorMessage(division.reason));
         return;
     }
-    std::cout << "Risultato: " << calculator::wrapDivide(a, b);
+    std::cout << "Risultato: " << division.value->quotient;
     lineEnd();
-    std::cout << "Resto: " << calculator::wrapRemainder(a, b);
+    std::cout << "Resto: " << division.value->remainder;
     lineEnd();
 }
 
@@ -510,8 +527,8 @@ void showTangent() {
 // The two conversions return the text to print after "Il risultato: ", or
 // nothing once they have reported an error themselves. The base ends the
 // dialogue: its line is finished before anything is converted.
-std::optional<std::string> refuseConversion() {
-    console::printInputError();
+std::optional<std::string> refuseConversion(calculator::Reason reason) {
+    printMessage(calculatorMessage(reason));
     return std::nullopt;
 }
 
@@ -526,8 +543,8 @@ std::optional<std::string> convertFromDecimal() {
     if (!console::readLeadingNumberOrError(base) || !finishLastValue()) {
         return std::nullopt;
     }
-    const std::optional<std::string> digits = calculator::toBase(number, base);
-    return digits ? digits : refuseConversion();
+    const auto digits = calculator::toBase(number, base);
+    return digits ? digits.value : refuseConversion(digits.reason);
 }
 
 std::optional<std::string> convertToDecimal() {
@@ -542,8 +559,8 @@ std::optional<std::string> convertToDecimal() {
     if (!console::readLeadingNumberOrError(base) || !finishLastValue()) {
         return std::nullopt;
     }
-    const std::optional<std::int32_t> value = calculator::fromBase(digits, base);
-    return value ? std::to_string(*value) : refuseConversion();
+    const auto value = calculator::fromBase(digits, base);
+    return value ? std::to_string(*value.value) : refuseConversion(value.reason);
 }
 
 void convertBase() {
@@ -593,15 +610,15 @@ void estimateBodyFat() {
     }
     const auto masses = calculator::bodyMassesKg(sex, age, weight, height);
     if (!masses) {
-        console::printInputError();
+        printMessage(calculatorMessage(masses.reason));
         return;
     }
     std::cout << "Massa grassa: ";
-    printNumber(masses->first);
+    printNumber(masses.value->fatKg);
     std::cout << " Kg";
     lineEnd();
     std::cout << "Massa magra: ";
-    printNumber(masses->second);
+    printNumber(masses.value->leanKg);
     std::cout << " Kg";
     lineEnd();
 }
@@ -666,11 +683,11 @@ void evaluateSimpleExpression() {
         return;
     }
     std::cout << "Risultato: ";
-    const std::optional<std::int32_t> result = calculator::simpleOperation(a, op, b);
+    const auto result = calculator::simpleOperation(a, op, b);
     if (result) {
-        std::cout << *result;
+        std::cout << *result.value;
     } else {
-        std::cout << "Errore: divisione per zero";
+        std::cout << calculatorMessage(result.reason);
     }
     lineEnd();
 }
@@ -692,11 +709,26 @@ void evaluateExpression() {
 
 // --- Equations -----------------------------------------------------------------
 
-// The message of an equation that is not of the form, as the equation tools
-// word it.
-constexpr const char* kEquationNotInForm =
-    "Errore: l'equazione non \xE8"
-    " nella forma ax+by=c.";
+// The words shown in place of a solution, for each equation tool's reason.
+const char* equationMessage(equation::Reason reason) {
+    switch (reason) {
+        case equation::Reason::notInForm:
+            return "Errore: l'equazione non \xE8"
+                   " nella forma ax+by=c.";
+        case equation::Reason::coefficientTooLarge: return "Errore: coefficiente troppo grande.";
+        case equation::Reason::invalidOperator: return "Errore: operatore non valido";
+        case equation::Reason::indeterminate:
+            return "L'equazione \xE8"
+                   " indeterminata.";
+        case equation::Reason::impossible: return "L'equazione non ha soluzioni.";
+        case equation::Reason::noRealSolution: return "L'equazione non ammette soluzioni reali.";
+        case equation::Reason::zeroDeterminant:
+            return "Errore: il determinante del sistema lineare \xE8"
+                   " uguale a zero.";
+        case equation::Reason::beyondRange: break;
+    }
+    return "Errore: numeri troppo grandi o troppo piccoli per il calcolo.";
+}
 
 void solveLinearEquation() {
     std::cout << "Inserisci l'equazione di primo grado in forma generica (ax+by=c): ";
@@ -704,14 +736,14 @@ void solveLinearEquation() {
     if (!console::readLineOrError(line)) {
         return;
     }
-    const equation::Answer answer = equation::linearEquationAnswer(line);
-    if (answer.solution) {
+    const auto solution = equation::linearEquationSolution(line);
+    if (solution) {
         std::cout << "x = ";
-        printNumber(answer.solution->x);
+        printNumber(solution.value->x);
         std::cout << " y = ";
-        printNumber(answer.solution->y);
+        printNumber(solution.value->y);
     } else {
-        std::cout << answer.message;
+        std::cout << equationMessage(solution.reason);
     }
     lineEnd();
 }
@@ -731,7 +763,19 @@ void solveQuadraticEquation() {
     if (!finishLastValue()) {
         return;
     }
-    equation::solveQuadratic(coefficients[0], coefficients[1], coefficients[2]);
+    const auto roots = equation::quadraticRoots(coefficients[0], coefficients[1], coefficients[2]);
+    if (!roots) {
+        std::cout << equationMessage(roots.reason);
+    } else if (!roots.value->x2) {
+        std::cout << "L'equazione \xE8 di primo grado: x = ";
+        printNumber(roots.value->x1);
+    } else {
+        std::cout << "Le soluzioni dell'equazione sono x1 = ";
+        printNumber(roots.value->x1);
+        std::cout << " e x2 = ";
+        printNumber(*roots.value->x2);
+    }
+    lineEnd();
 }
 
 // The equations are words, which may share a line. More than blanks after
@@ -746,27 +790,41 @@ void solveLinearSystem() {
         return;
     }
     if (!console::finishAnswerLine()) {
-        std::cout << kEquationNotInForm;
+        std::cout << equationMessage(equation::Reason::notInForm);
         lineEnd(2);
         return;
     }
     // The solution follows an empty line; a message is followed by one.
-    const equation::Answer answer = equation::linearSystemAnswer(first, second);
-    if (answer.solution) {
+    const auto solution = equation::linearSystemSolution(first, second);
+    if (solution) {
         lineEnd();
         std::cout << "x = ";
-        printNumber(answer.solution->x);
+        printNumber(solution.value->x);
         lineEnd();
         std::cout << "y = ";
-        printNumber(answer.solution->y);
+        printNumber(solution.value->y);
         lineEnd();
     } else {
-        std::cout << answer.message;
+        std::cout << equationMessage(solution.reason);
         lineEnd(2);
     }
 }
 
 // --- Chemistry -------------------------------------------------------------------
+
+// The words of each chemistry failure; culprit is the part of the formula
+// that the molar mass refused.
+std::string chemistryMessage(chemestyR::Reason reason, const std::string& culprit) {
+    switch (reason) {
+        case chemestyR::Reason::unsupportedAtom:
+            return "Errore: l'atomo " + culprit + " non e' supportato";
+        case chemestyR::Reason::countTooLarge:
+            return "Errore: il numero di atomi " + culprit + " e' troppo grande";
+        case chemestyR::Reason::firstElementUnknown: return "Elemento non trovato";
+        case chemestyR::Reason::secondElementUnknown: break;
+    }
+    return "Errore: uno o piu' elementi non trovati ";
+}
 
 // Molar mass of a formula typed as one word. More than blanks after it on
 // its line is part of the answer, which the blank then makes a formula with a
@@ -782,22 +840,14 @@ void computeMolarMass() {
         }
         return;
     }
-    // -1 is the failure value, and the function has already said why.
-    const double mass = chemestyR::calculateMolarMass(formula);
-    if (mass != -1) {
+    std::string culprit;
+    const auto mass = chemestyR::molarMass(formula, &culprit);
+    if (mass) {
         lineEnd();
-        std::cout << "La massa molare di " << formula << " e' " << mass;
+        std::cout << "La massa molare di " << formula << " e' " << *mass.value;
         lineEnd();
-    }
-}
-
-void printBondClass(const std::string& bondClass) {
-    if (bondClass == "0") {
-        printMessage("Errore: uno o piu' elementi non trovati ");
-    } else if (bondClass == "error") {
-        printMessage("Elemento non trovato");
     } else {
-        printMessage("Il covalente: " + bondClass);
+        printMessage(chemistryMessage(mass.reason, culprit));
     }
 }
 
@@ -816,7 +866,8 @@ void classifyCovalentBond() {
     if (!console::readLineOrError(second)) {
         return;
     }
-    printBondClass(chemestyR::convalenti(first, second));
+    const auto bond = chemestyR::covalentBond(first, second);
+    printMessage(bond ? "Il covalente: " + *bond.value : chemistryMessage(bond.reason, ""));
 }
 
 // --- File cipher -------------------------------------------------------------------
