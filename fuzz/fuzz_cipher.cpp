@@ -4,9 +4,9 @@
 // to the first newline, then the file's bytes.
 //
 // Whatever happens, no failure may pass for success and nothing may be lost:
-// success means the output holds exactly the input XOR the key, the key is
-// letters only, and the input is untouched unless it is the output; without
-// the success message an existing output (or the input named twice) keeps its
+// done means the output holds exactly the input XOR the key, the key is
+// letters only, and the input is untouched unless it is the output; on a
+// failure an existing output (or the input named twice) keeps its
 // bytes.
 #include <stdlib.h>
 #include <unistd.h>
@@ -14,7 +14,6 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "cripton.h"
 #include "file_bytes.h"
@@ -27,7 +26,6 @@ using filebytes::writeFile;
 
 namespace {
 
-const char* const kSuccess = "File processato correttamente.";
 const char* const kOldOutput = "contenuto precedente\n";
 
 const fs::path& workDirectory() {
@@ -94,22 +92,18 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         writeFile(output, kOldOutput);
     }
 
-    std::ostringstream printed;
-    {
-        fuzzsupport::CoutRedirect redirect(printed.rdbuf());
-        if (decrypt) {
-            cripton::decrypt_file(input.string(), output.string(), key);
-        } else {
-            cripton::encrypt_file(input.string(), output.string(), key);
-        }
-    }
-    const bool success = printed.str().find(kSuccess) != std::string::npos;
+    const cripton::Status status =
+        decrypt ? cripton::decrypt_file(input.string(), output.string(), key)
+                : cripton::encrypt_file(input.string(), output.string(), key);
+    const bool success = status.ok();
     if (success) {
         fuzzsupport::require(isLetterKey(key), "success with a key that is not all letters");
         fuzzsupport::require(readFile(output) == xorWithKey(content, key),
                              "the output is not the input XOR the key");
         fuzzsupport::require(sameFile || readFile(input) == content, "the input was changed");
     } else {
+        fuzzsupport::require(isLetterKey(key) || status.reason == cripton::Reason::kBadKey,
+                             "a key that is not all letters refused for another reason");
         fuzzsupport::require(readFile(input) == content, "a failed run changed the input");
         fuzzsupport::require(sameFile || !outputExists || readFile(output) == kOldOutput,
                              "a failed run changed the existing output");
