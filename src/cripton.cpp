@@ -665,15 +665,15 @@ Status replaceOutput(int in, const struct stat& input, const std::string& key,
         reserveSpace(out, input.st_size);
         result = transform(in, out, key, bytesRead);
     }
+    if (result == StreamResult::kDone && !inputUnchanged(in, input, bytesRead)) {
+        result = StreamResult::kReadFailed;
+    }
     if (result == StreamResult::kDone && replacing && ::fsync(out) != 0) {
         result = StreamResult::kWriteFailed;
     }
     // A late write error (a full disk on some file systems) shows at close.
     if (::close(out) != 0 && result == StreamResult::kDone) {
         result = StreamResult::kWriteFailed;
-    }
-    if (result == StreamResult::kDone && !inputUnchanged(in, input, bytesRead)) {
-        result = StreamResult::kReadFailed;
     }
     {
         const EndingSignalsHeld held;
