@@ -446,7 +446,7 @@ std::function<void(const sandbox::Running&)> signalDuringWork(int signal, const 
             for (const auto& entry : fs::directory_iterator(dir)) {
                 seen = seen || isTemporaryName(entry.path().filename().string());
             }
-            if (sandbox::outputSoFar(running).find("correttamente") != std::string::npos) {
+            if (sandbox::outputSoFar(running).find(kSuccess) != std::string::npos) {
                 break;
             }
         }
@@ -555,7 +555,7 @@ bool stoppedDuringTheWork(const sandbox::Running& running, const fs::path& dir) 
     EXPECT_GE(inotify_add_watch(watch, dir.c_str(), IN_CREATE), 0);
     bool seen = false;
     while (!(seen = temporaryHere()) && Clock::now() < giveUp &&
-           sandbox::outputSoFar(running).find("correttamente") == std::string::npos) {
+           sandbox::outputSoFar(running).find(kSuccess) == std::string::npos) {
         struct pollfd created = {watch, POLLIN, 0};
         char events[4096];
         if (poll(&created, 1, 10) == 1 && read(watch, events, sizeof events) < 0) {
