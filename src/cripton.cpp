@@ -95,29 +95,20 @@ volatile sig_atomic_t cancelRequested = 0;
 // program itself (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS), which
 // belong to the sanitizers and debuggers, and after which no more of the
 // program should run.
+constexpr int kEndingSignals[] = {
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+    SIGHUP,    SIGINT,  SIGQUIT, SIGABRT,   SIGUSR1, SIGUSR2,
+    SIGALRM,   SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO};
+
 sigset_t endingSignals() {
     sigset_t set;
     sigemptyset(&set);
-    for (int signal : {
-             SIGHUP,
-             SIGINT,
-             SIGQUIT,
-             SIGABRT,
-             SIGUSR1,
-             SIGUSR2,
-             SIGALRM,
-             SIGTERM,
-             SIGXCPU,
-             SIGVTALRM,
-             SIGPROF,
-             SIGIO,
-#ifdef SIGSTKFLT
-             SIGSTKFLT,
-#endif
-#ifdef SIGPWR
-             SIGPWR,
-#endif
-         }) {
+    for (int signal : kEndingSignals) {
         sigaddset(&set, signal);
     }
 #ifdef SIGRTMIN
@@ -324,30 +315,42 @@ bool readSized(Get get, std::string& bytes) {
     return false;
 }
 
-// The names in a list that listxattr fills, each ended by a zero byte. A file
-// system without extended attributes has none.
-bool attributeNames(const std::string& path, int fd, std::vector<std::string>& names) {
+// The attribute names of the file at path, or of fd when path is null, as
+// listxattr gives them: each ended by a zero byte.
+bool readNameList(const char* path, int fd, std::string& list) {
+    return readSized(
+        [&](char* buffer, std::size_t size) {
+            return path != nullptr ? ::listxattr(path, buffer, size)
+                                   : ::flistxattr(fd, buffer, size);
+        },
+        list);
+}
+
+// The value of attribute name of the file at path, or of fd when path is
+// null.
+bool readValue(const char* path, int fd, const std::string& name, std::string& value) {
+    return readSized(
+        [&](char* buffer, std::size_t size) {
+            return path != nullptr ? ::getxattr(path, name.c_str(), buffer, size)
+                                   : ::fgetxattr(fd, name.c_str(), buffer, size);
+        },
+        value);
+}
+
+// The attribute names of the file at path, or of fd when path is null. A
+// file system without extended attributes has none.
+bool attributeNames(const char* path, int fd, std::vector<std::string>& names) {
     std::string list;
-    const bool read =
-        fd >= 0 ? readSized([fd](char* buffer,
-                                 std::size_t size) { return ::flistxattr(fd, buffer, size); },
-                            list)
-                : readSized(
-                      [&path](char* buffer, std::size_t size) {
-                          return ::listxattr(path.c_str(), buffer, size);
-                      },
-                      list);
-    if (!read && errno != ENOTSUP) {
+    if (!readNameList(path, fd, list) && errno != ENOTSUP) {
         return false;
     }
     names.clear();
     for (std::size_t start = 0; start < list.size();) {
-        const std::size_t end = list.find('\0', start);
-        const std::size_t stop = end == std::string::npos ? list.size() : end;
-        if (stop > start) {
-            names.push_back(list.substr(start, stop - start));
+        const std::size_t end = std::min(list.find('\0', start), list.size());
+        if (end > start) {
+            names.push_back(list.substr(start, end - start));
         }
-        start = stop + 1;
+        start = end + 1;
     }
     return true;
 }
@@ -359,9 +362,9 @@ bool describesTheOldContent(const std::string& name) {
     return name == "security.capability" || name == "security.ima" || name == "security.evm";
 }
 
-// Gives the temporary file out exactly the extended attributes of the file
-// at path, the ACL (system.posix_acl_access) among them, but those that
-// describe the old content: each one is set unless out already has it with
+// Gives the temporary file out the extended attributes of the file at path,
+// the ACL (system.posix_acl_access) among them, but those that describe the
+// old content: each one is set unless out already has it with
 // the same value (the security label a new file gets in the same directory),
 // and those out got from the directory (a default ACL) that the old file
 // lacks are removed; the security attributes that the system gives every new
@@ -369,7 +372,7 @@ bool describesTheOldContent(const std::string& name) {
 bool copyExtendedAttributes(const std::string& path, int out) {
     std::vector<std::string> oldNames;
     std::vector<std::string> newNames;
-    if (!attributeNames(path, -1, oldNames) || !attributeNames(std::string(), out, newNames)) {
+    if (!attributeNames(path.c_str(), -1, oldNames) || !attributeNames(nullptr, out, newNames)) {
         return false;
     }
     for (const std::string& name : newNames) {
@@ -384,23 +387,14 @@ bool copyExtendedAttributes(const std::string& path, int out) {
             continue;
         }
         std::string value;
-        if (!readSized(
-                [&](char* buffer, std::size_t size) {
-                    return ::getxattr(path.c_str(), name.c_str(), buffer, size);
-                },
-                value)) {
+        if (!readValue(path.c_str(), -1, name, value)) {
             if (errno == ENODATA) {
                 continue;  // gone since the list was read
             }
             return false;
         }
         std::string present;
-        const bool same = readSized(
-                              [&](char* buffer, std::size_t size) {
-                                  return ::fgetxattr(out, name.c_str(), buffer, size);
-                              },
-                              present) &&
-                          present == value;
+        const bool same = readValue(nullptr, out, name, present) && present == value;
         if (!same && ::fsetxattr(out, name.c_str(), value.data(), value.size(), 0) != 0) {
             return false;
         }

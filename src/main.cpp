@@ -856,14 +856,14 @@ const char* cipherFailureMessage(cripton::Reason reason) {
 
 // What the cipher's work ended with. A cancel follows the "^C" that the
 // terminal shows, so it gets a line of its own.
-void printCipherOutcome(const cripton::Status& outcome) {
-    if (outcome) {
+void printCipherOutcome(const cripton::Status& result) {
+    if (result) {
         std::cout << "File processato correttamente.";
         lineEnd(2);
-    } else if (outcome.reason == cripton::Reason::kCancelled) {
-        printMessage(cipherFailureMessage(outcome.reason));
+    } else if (result.reason == cripton::Reason::kCancelled) {
+        printMessage(cipherFailureMessage(result.reason));
     } else {
-        std::cout << cipherFailureMessage(outcome.reason);
+        std::cout << cipherFailureMessage(result.reason);
         lineEnd();
     }
 }
