@@ -364,11 +364,11 @@ bool describesTheOldContent(const std::string& name) {
 
 // Gives the temporary file out the extended attributes of the file at path,
 // the ACL (system.posix_acl_access) among them, but those that describe the
-// old content: each one is set unless out already has it with
-// the same value (the security label a new file gets in the same directory),
-// and those out got from the directory (a default ACL) that the old file
-// lacks are removed; the security attributes that the system gives every new
-// file are left to it. False when any of this fails.
+// old content: each one is set unless out already has it with the same value
+// (the security label a new file gets in the same directory), and those out
+// got from the directory (a default ACL) that the old file lacks are removed;
+// the security attributes that the system gives every new file are left to
+// it. False when any of this fails.
 bool copyExtendedAttributes(const std::string& path, int out) {
     std::vector<std::string> oldNames;
     std::vector<std::string> newNames;
