@@ -137,7 +137,8 @@ void requestCancel(int) {
 // Installed for the duration of one cipher's work, the previous dispositions
 // restored afterwards. An ending signal removes the temporary file, or with
 // kCancels SIGINT asks the work to stop; a signal that was ignored (nohup)
-// stays ignored. A file-size limit (SIGXFSZ) or a reader that went away
+// stays ignored, and one that another part of the process handles is left to
+// it, but for the terminal's and kill's own. A file-size limit (SIGXFSZ) or a reader that went away
 // (SIGPIPE) makes the write fail instead of killing the program, so the
 // usual error path runs.
 class WorkSignals {
@@ -150,10 +151,11 @@ public:
                 continue;
             }
             const bool cancels = signal == SIGINT && interrupt == Interrupt::kCancels;
-            take(signal, cancels ? requestCancel : removeTemporaryAndStop, ending, false);
+            take(signal, cancels ? requestCancel : removeTemporaryAndStop, ending,
+                 isTerminalSignal(signal) ? Take::kUnlessIgnored : Take::kOnlyAtDefault);
         }
-        take(SIGXFSZ, SIG_IGN, ending, true);
-        take(SIGPIPE, SIG_IGN, ending, true);
+        take(SIGXFSZ, SIG_IGN, ending, Take::kAlways);
+        take(SIGPIPE, SIG_IGN, ending, Take::kAlways);
     }
     ~WorkSignals() {
         temporaryArmed = 0;
@@ -167,10 +169,27 @@ public:
     WorkSignals& operator=(const WorkSignals&) = delete;
 
 private:
+    enum class Take { kAlways, kUnlessIgnored, kOnlyAtDefault };
+
+    // The signals of the terminal and of the usual kill, which the program's
+    // own layers may be handling with handlers that end it too: the work
+    // takes them over. Any other signal with a handler belongs to someone
+    // who expects it (libFuzzer's SIGALRM, a profiler's SIGPROF) and
+    // does not end the program.
+    static bool isTerminalSignal(int signal) {
+        return signal == SIGINT || signal == SIGTERM || signal == SIGHUP || signal == SIGQUIT;
+    }
+
     // No other ending signal breaks into a handler: the first one decides.
-    void take(int signal, void (*handler)(int), const sigset_t& held, bool evenIfIgnored) {
-        if (::sigaction(signal, nullptr, &previous_[signal]) != 0 ||
-            (previous_[signal].sa_handler == SIG_IGN && !evenIfIgnored)) {
+    void take(int signal, void (*handler)(int), const sigset_t& held, Take when) {
+        struct sigaction& previous = previous_[signal];
+        if (::sigaction(signal, nullptr, &previous) != 0) {
+            return;
+        }
+        const bool ignored = !(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN;
+        const bool atDefault = !(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_DFL;
+        if ((when == Take::kUnlessIgnored && ignored) ||
+            (when == Take::kOnlyAtDefault && !atDefault)) {
             return;
         }
         struct sigaction action {};

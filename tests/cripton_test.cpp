@@ -4,7 +4,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -310,6 +312,30 @@ TEST_F(Cipher, TemporaryFilesOfRunsThatNoLongerExistAreRemovedAndNoOthers) {
     for (const Case& c : cases) {
         EXPECT_EQ(fs::exists(c.name), !c.removed) << c.name;
     }
+}
+
+volatile sig_atomic_t alarmsSeen = 0;
+
+// A signal that another part of the process handles (libFuzzer and profilers
+// run timers) is left to its handler during the work, which goes on through
+// every interrupted call: a handler taken over would end the tests here.
+TEST_F(Cipher, ASignalHandledElsewhereIsLeftToItsHandlerDuringTheWork) {
+    const std::string data = randomBytes(8 * 1024 * 1024, 9);
+    writeFile("in", data);
+    writeFile("out", "old");
+    struct sigaction counting {};
+    counting.sa_handler = [](int) { alarmsSeen = alarmsSeen + 1; };
+    struct sigaction previous {};
+    ASSERT_EQ(sigaction(SIGALRM, &counting, &previous), 0);
+    const itimerval often = {{0, 200}, {0, 200}};
+    const itimerval off = {{0, 0}, {0, 0}};
+    ASSERT_EQ(setitimer(ITIMER_REAL, &often, nullptr), 0);
+    const Outcome outcome = encrypt("in", "out", "Key");
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigaction(SIGALRM, &previous, nullptr);
+    EXPECT_EQ(outcome, kDone);
+    EXPECT_TRUE(readFile("out") == xorWithKey(data, "Key"));
+    EXPECT_GT(alarmsSeen, 0);
 }
 
 TEST_F(Cipher, ReplacedOutputIsCutToTheNewLengthAndKeepsItsMode) {
