@@ -3,17 +3,18 @@
 // output file exists beforehand; bit 2: decrypt instead of encrypt), the key up
 // to the first newline, then the file's bytes.
 //
-// Whatever happens, no failure may pass for success and nothing may be lost:
-// done means the output holds exactly the input XOR the key, the key is
-// letters only, and the input is untouched unless it is the output; on a
-// failure an existing output (or the input named twice) keeps its
-// bytes.
+// Whatever happens, nothing is printed, no failure may pass for success and
+// nothing may be lost: done means the output holds exactly the input XOR the
+// key, the key is letters only, and the input is untouched unless it is the
+// output; on a failure an existing output (or the input named twice) keeps
+// its bytes, and a key that is not all letters is the reason given.
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "cripton.h"
 #include "file_bytes.h"
@@ -92,9 +93,14 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         writeFile(output, kOldOutput);
     }
 
-    const cripton::Status status =
-        decrypt ? cripton::decrypt_file(input.string(), output.string(), key)
-                : cripton::encrypt_file(input.string(), output.string(), key);
+    std::ostringstream printed;
+    cripton::Status status;
+    {
+        fuzzsupport::CoutRedirect redirect(printed.rdbuf());
+        status = decrypt ? cripton::decrypt_file(input.string(), output.string(), key)
+                         : cripton::encrypt_file(input.string(), output.string(), key);
+    }
+    fuzzsupport::require(printed.str().empty(), "the cipher printed");
     const bool success = status.ok();
     if (success) {
         fuzzsupport::require(isLetterKey(key), "success with a key that is not all letters");

@@ -894,7 +894,7 @@ bool askCipherNames(const char* inputPrompt, const char* outputPrompt, const cha
 }
 
 // The message for each reason the cipher gives no output.
-const char* cipherFailureMessage(cripton::Reason reason) {
+const char* cipherMessage(cripton::Reason reason) {
     switch (reason) {
         case cripton::Reason::kMissingInput: return "Errore: il file di input non esiste.";
         case cripton::Reason::kUnreadableInput:
@@ -918,9 +918,9 @@ void printCipherOutcome(const cripton::Status& result) {
         std::cout << "File processato correttamente.";
         lineEnd(2);
     } else if (result.reason == cripton::Reason::kCancelled) {
-        printMessage(cipherFailureMessage(result.reason));
+        printMessage(cipherMessage(result.reason));
     } else {
-        std::cout << cipherFailureMessage(result.reason);
+        std::cout << cipherMessage(result.reason);
         lineEnd();
     }
 }
@@ -943,7 +943,7 @@ void runCipherChoice(bool encrypt) {
     // file read.
     const outcome::Result<cripton::Input, cripton::Reason> input = cripton::open_input(inputName);
     if (!input) {
-        printMessage(cipherFailureMessage(input.reason));
+        printMessage(cipherMessage(input.reason));
         return;
     }
     if (encrypt) {
