@@ -60,11 +60,14 @@ private:
 // block the open); kMissingInput when it cannot be opened.
 outcome::Result<Input, Reason> open_input(const std::string& input);
 
-// Writes output as the input with byte n combined by XOR with key[n mod L].
-// kUnwritableOutput when the output cannot be written soundly: a missing
-// directory, a directory or a block device, an existing file this user could
-// not open for writing or whose owner, group, ACL or other extended
-// attributes a replacement could not keep, a full disk or a file-size limit.
+// Writes output as the input with byte n combined by XOR with key[n mod L],
+// reading the input from its start. Fails with kUnreadableInput, kBadKey,
+// kUnwritableOutput, kOutputIsTheInput, kOutputHasOtherNames or, with
+// kCancels only, kCancelled. kUnwritableOutput when the output cannot be
+// written soundly: a missing directory, a directory or a block device, an
+// existing file this user could not open for writing or whose owner, group,
+// ACL or other extended attributes a replacement could not keep, a full disk
+// or a file-size limit.
 // An existing output is replaced only once every byte has been read and
 // written, with its mode (less the set-ID bits), owner, group, ACL and
 // extended attributes (less file capabilities and the signatures of the old
