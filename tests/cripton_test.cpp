@@ -325,14 +325,14 @@ TEST_F(Cipher, ASignalHandledElsewhereIsLeftToItsHandlerDuringTheWork) {
     writeFile("out", "old");
     struct sigaction counting {};
     counting.sa_handler = [](int) { alarmsSeen = alarmsSeen + 1; };
-    struct sigaction previous {};
-    ASSERT_EQ(sigaction(SIGALRM, &counting, &previous), 0);
+    struct sigaction previousAction {};
+    ASSERT_EQ(sigaction(SIGALRM, &counting, &previousAction), 0);
     const itimerval often = {{0, 200}, {0, 200}};
     const itimerval off = {{0, 0}, {0, 0}};
     ASSERT_EQ(setitimer(ITIMER_REAL, &often, nullptr), 0);
     const Outcome outcome = encrypt("in", "out", "Key");
     setitimer(ITIMER_REAL, &off, nullptr);
-    sigaction(SIGALRM, &previous, nullptr);
+    sigaction(SIGALRM, &previousAction, nullptr);
     EXPECT_EQ(outcome, kDone);
     EXPECT_TRUE(readFile("out") == xorWithKey(data, "Key"));
     EXPECT_GT(alarmsSeen, 0);
