@@ -665,8 +665,8 @@ void syncDirectory(const std::string& directory) {
 // stake and is not synced.
 Status replaceOutput(int in, const struct stat& input, const std::string& key,
                      const OutputPlan& plan, Interrupt interrupt) {
-    removeDeadTemporaries(plan.directory);
     const WorkSignals signals(interrupt);
+    removeDeadTemporaries(plan.directory);
     const int out = createTemporary(plan.directory);
     if (out < 0) {
         return failed(Reason::kUnwritableOutput);
