@@ -928,22 +928,57 @@ bool askCipherNames(const char* inputPrompt, const char* outputPrompt, const cha
     return true;
 }
 
+// The message for each reason the cipher gives no output.
+const char* cipherMessage(cripton::Reason reason) {
+    switch (reason) {
+        case cripton::Reason::kMissingInput: return "Errore: il file di input non esiste.";
+        case cripton::Reason::kUnreadableInput:
+            return "Errore: impossibile leggere il file di input.";
+        case cripton::Reason::kBadKey:
+            return "Errore: la chiave deve contenere solo caratteri alfabetici.";
+        case cripton::Reason::kOutputIsTheInput:
+            return "Errore: il file di output \xE8 un altro nome del file di input.";
+        case cripton::Reason::kOutputHasOtherNames:
+            return "Errore: il file di output ha altri nomi (collegamenti fisici).";
+        case cripton::Reason::kCancelled: return "Operazione annullata.";
+        case cripton::Reason::kUnwritableOutput: break;
+    }
+    return "Errore: impossibile scrivere il file di output.";
+}
+
+// What the cipher's work ended with. A cancel follows the "^C" that the
+// terminal shows, so it gets a line of its own.
+void printCipherOutcome(const cripton::Status& result) {
+    if (result) {
+        std::cout << "File processato correttamente.";
+        lineEnd(2);
+    } else if (result.reason == cripton::Reason::kCancelled) {
+        printMessage(cipherMessage(result.reason));
+    } else {
+        std::cout << cipherMessage(result.reason);
+        lineEnd();
+    }
+}
+
 void runCipherChoice(bool encrypt) {
-    std::string input;
+    std::string inputName;
     std::string output;
     std::string key;
     const bool answered =
         encrypt ? askCipherNames("Inserisci il nome del file di input: ",
                                  "Inserisci il nome del file di output cifrato: ",
-                                 "Inserisci la chiave di cifratura: ", input, output, key)
+                                 "Inserisci la chiave di cifratura: ", inputName, output, key)
                 : askCipherNames("Inserisci il nome del file di input cifrato: ",
                                  "Inserisci il nome del file di output decifrato: ",
-                                 "Inserisci la chiave di decifratura: ", input, output, key);
+                                 "Inserisci la chiave di decifratura: ", inputName, output, key);
     if (!answered) {
         return;
     }
-    if (!cripton::input_opens(input)) {
-        printMessage("Errore: il file di input non esiste.");
+    // Opened once, here, and handed to the cipher: the file checked is the
+    // file read.
+    const outcome::Result<cripton::Input, cripton::Reason> input = cripton::open_input(inputName);
+    if (!input) {
+        printMessage(cipherMessage(input.reason));
         return;
     }
     if (encrypt) {
@@ -951,7 +986,12 @@ void runCipherChoice(bool encrypt) {
     }
     // The work prints nothing until it is done: what came before shows now.
     console::flushOutput();
-    (encrypt ? cripton::encrypt_file : cripton::decrypt_file)(input, output, key);
+    // At a terminal Ctrl-C cancels the command; elsewhere SIGINT ends the
+    // program, as it does by default.
+    const cripton::Interrupt interrupt =
+        isatty(STDIN_FILENO) ? cripton::Interrupt::kCancels : cripton::Interrupt::kEndsTheProgram;
+    printCipherOutcome(
+        (encrypt ? cripton::encrypt : cripton::decrypt)(*input.value, output, key, interrupt));
 }
 
 void cipherFile() {
