@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include <algorithm>
@@ -131,7 +131,8 @@ bool sameIdentity(const FileIdentity& a, const FileIdentity& b) {
 // 64 bytes the lanes are scrambled by a shift, the key and a multiply. The
 // SSE2 form (every x86-64 processor has it) works on two lanes at once and
 // gives the same digest as the plain one. Bytes are added in pieces of any
-// size: a stripe cut between two pieces is held until the next. It tells a
+// size: a stripe cut between two pieces is held until the next. Where the
+// processor has AVX2, four lanes go at once, with the same digest. It tells a
 // copy from a rewritten file; it is no defence against someone who forges a
 // file to match.
 constexpr std::size_t kStripe = 64;
@@ -155,9 +156,67 @@ struct Digest {
 
 #if defined(__SSE2__)
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZENTROCALC_DIGEST_AVX2 1
+
+// The keys of the scramble, lane by lane: lane i takes the key of lane i^6.
+alignas(32) constexpr std::uint64_t kScrambleKeys[8] = {kLaneKeys[6], kLaneKeys[7], kLaneKeys[4],
+                                                        kLaneKeys[5], kLaneKeys[2], kLaneKeys[3],
+                                                        kLaneKeys[0], kLaneKeys[1]};
+
+// The same as addStripes below, four lanes to a register, for processors
+// with AVX2 (chosen when the program runs): the same digest, twice as fast.
+__attribute__((target("avx2"))) std::size_t addStripesAvx2(Digest& digest,
+                                                           const unsigned char* bytes,
+                                                           std::size_t count) {
+    __m256i lanes[2];
+    for (int half = 0; half < 2; ++half) {
+        lanes[half] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(digest.lanes + 4 * half));
+    }
+    const __m256i prime = _mm256_set1_epi32(static_cast<int>(kScramblePrime));
+    unsigned stripes = digest.stripesSinceScramble;
+    std::size_t done = 0;
+    for (; count - done >= kStripe; done += kStripe) {
+        for (int half = 0; half < 2; ++half) {
+            const __m256i data =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + done + 32 * half));
+            const __m256i keyed = _mm256_xor_si256(
+                data, _mm256_load_si256(reinterpret_cast<const __m256i*>(kLaneKeys + 4 * half)));
+            const __m256i halves = _mm256_mul_epu32(keyed, _mm256_shuffle_epi32(keyed, 0x31));
+            const __m256i neighbours = _mm256_shuffle_epi32(data, 0x4E);
+            lanes[half] = _mm256_add_epi64(lanes[half], _mm256_add_epi64(halves, neighbours));
+        }
+        if (++stripes == kStripesPerScramble) {
+            stripes = 0;
+            for (int half = 0; half < 2; ++half) {
+                __m256i lane = _mm256_xor_si256(lanes[half], _mm256_srli_epi64(lanes[half], 47));
+                lane = _mm256_xor_si256(
+                    lane,
+                    _mm256_load_si256(reinterpret_cast<const __m256i*>(kScrambleKeys + 4 * half)));
+                const __m256i low = _mm256_mul_epu32(lane, prime);
+                const __m256i high =
+                    _mm256_slli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(lane, 32), prime), 32);
+                lanes[half] = _mm256_add_epi64(low, high);
+            }
+        }
+    }
+    for (int half = 0; half < 2; ++half) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(digest.lanes + 4 * half), lanes[half]);
+    }
+    digest.stripesSinceScramble = stripes;
+    return done;
+}
+#endif
+
 // Mixes the whole stripes of bytes into the lanes, two lanes to a register;
 // returns how many bytes that took.
 std::size_t addStripes(Digest& digest, const unsigned char* bytes, std::size_t count) {
+#ifdef ZENTROCALC_DIGEST_AVX2
+    static const bool haveAvx2 = __builtin_cpu_supports("avx2");
+    if (haveAvx2) {
+        return addStripesAvx2(digest, bytes, count);
+    }
+#endif
     __m128i lanes[4];
     for (int pair = 0; pair < 4; ++pair) {
         lanes[pair] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(digest.lanes + 2 * pair));
