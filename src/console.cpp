@@ -2,10 +2,8 @@
 // dialogue.
 #include "console.h"
 
-#include <chrono>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 #include "terminal.h"
 
@@ -135,13 +133,28 @@ void beginCommandPrompt() {
     terminal::markCommandPrompt();
 }
 
-void pause(int milliseconds) {
-    std::cout.flush();
-#ifdef ZENTROCALC_SHORT_PAUSES
-    (void)milliseconds;
-#else
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-#endif
+void beginCommand() {
+    terminal::beginCommand();
+}
+
+void endCommand() {
+    terminal::endCommand();
+}
+
+bool commandCancelled() {
+    return terminal::commandCancelled();
+}
+
+void showTitle(const std::string& title) {
+    terminal::showTitle(title);
+}
+
+bool atTerminal() {
+    return terminal::outputIsTerminal();
+}
+
+bool openInBrowser(const std::string& address) {
+    return terminal::startOpener("xdg-open", address);
 }
 
 }  // namespace console

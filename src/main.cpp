@@ -6,6 +6,7 @@
 // Every dialogue recovers a read of its own that failed before it returns, so
 // the command loop only ever meets a stream that is good or at its end.
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -57,7 +58,10 @@ constexpr const char* kRightsNoticeRedraw = "Tutti i diritti sono riservati a Ze
 // same where the shell, the terminal or the web opener does nothing. What they
 // say on the error channel (a missing `open`, `clear` without a terminal) is
 // kept off it too, since the program never writes there.
-void runShell(const std::string& command) {
+// A stop (Ctrl-Z) while the shell is being started could freeze the job for
+// good, so stop signals are held until the command is over. Returns what
+// system returns, which only the web pages at a terminal look at.
+int runShell(const std::string& command) {
     console::prepareForShell();
     const int savedErrors = dup(STDERR_FILENO);
     const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -65,16 +69,33 @@ void runShell(const std::string& command) {
         dup2(devNull, STDERR_FILENO);
         close(devNull);
     }
-    int ignored = std::system(command.c_str());
-    (void)ignored;
+    int status = -1;
+    {
+        const console::StopSignalsHeld stopsHeld;
+        status = std::system(command.c_str());
+    }
     if (savedErrors >= 0) {
         dup2(savedErrors, STDERR_FILENO);
         close(savedErrors);
     }
+    return status;
 }
 
+bool succeeded(int shellStatus) {
+    return shellStatus != -1 && WIFEXITED(shellStatus) && WEXITSTATUS(shellStatus) == 0;
+}
+
+// The page opens with `open`, as always. At a terminal, where that did not
+// work (Linux has no `open` of its own), the platform's opener is tried, and
+// when none opened the page its address is shown, so that the user can.
 void openSitePage(const std::string& path) {
-    runShell(std::string("open ") + kSiteAddress + path);
+    const std::string address = std::string(kSiteAddress) + path;
+    const int status = runShell("open " + address);
+    if (!console::atTerminal() || succeeded(status) || console::openInBrowser(address)) {
+        return;
+    }
+    std::cout << "Apri questo indirizzo nel browser: " << address;
+    lineEnd();
 }
 
 void printInvalidCommand(int leadingLineEnds) {
@@ -161,8 +182,11 @@ int answerArguments(int argc, char** argv) {
     return refuseArguments(argc, argv);
 }
 
+// The title assignment reaches only the child shell; at a terminal the
+// window gets the title through the terminal's own sequence too.
 void startUp() {
     runShell(kTitlePromptCommand);
+    console::showTitle("Zentrocalc");
     printBanner(kRightsNoticeStartUp);
     lineEnd(2);
 }
@@ -174,7 +198,9 @@ bool promptForCommand(std::string& line) {
     lineEnd(2);
     printPath();
     console::beginCommandPrompt();
-    return console::readLine(line);
+    const bool lineRead = console::readLine(line);
+    console::beginCommand();
+    return lineRead;
 }
 
 void leave() {
@@ -911,6 +937,9 @@ void runGenerator(const char* prompt, std::string (*generate)(int)) {
         return;
     }
     showProgress();
+    if (console::commandCancelled()) {
+        return;  // Ctrl-C during the progress display: nothing is made
+    }
     std::string result;
     const char* failure = nullptr;
     try {
@@ -1103,6 +1132,7 @@ int main(int argc, char** argv) {
                 default: printInvalidCommand(1); break;
             }
         }
+        console::endCommand();
         lineEnd(2);
     }
     leave();
