@@ -1145,6 +1145,9 @@ std::string findOnSearchPath(const char* name) {
             dup2(nothing, fd);
         }
     }
+    for (int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+        ::signal(signal, SIG_DFL);
+    }
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -1252,17 +1255,36 @@ bool pause(int milliseconds) {
     return false;
 }
 
+namespace {
+
+const int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+}  // namespace
+
 StopSignalsHeld::StopSignalsHeld() {
     sigset_t stops;
     sigemptyset(&stops);
-    for (int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    for (int signal : kStopSignals) {
         sigaddset(&stops, signal);
     }
-    sigprocmask(SIG_BLOCK, &stops, &previous_);
+    // Blocked first, so that a stop that comes now is kept for later;
+    // ignored for the child, whose shell clears its signal mask.
+    sigprocmask(SIG_BLOCK, &stops, &previousMask_);
+    struct sigaction ignore;
+    std::memset(&ignore, 0, sizeof ignore);
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (std::size_t i = 0; i < kStopCount; ++i) {
+        sigaction(kStopSignals[i], &ignore, &previousActions_[i]);
+    }
 }
 
 StopSignalsHeld::~StopSignalsHeld() {
-    sigprocmask(SIG_SETMASK, &previous_, nullptr);
+    for (std::size_t i = 0; i < kStopCount; ++i) {
+        sigaction(kStopSignals[i], &previousActions_[i], nullptr);
+    }
+    // A stop kept meanwhile lands now.
+    sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
 }
 
 bool outputIsTerminal() {

@@ -85,10 +85,12 @@ bool commandCancelled();
 // when Ctrl-C cut it short; "^C" is then shown.
 bool pause(int milliseconds);
 
-// Holds SIGTSTP, SIGTTIN and SIGTTOU back while it lives, and puts the
-// signal mask back after: around the start of a child, a stop then lands
-// before or after it. The child inherits the mask, so a shell command runs
-// to its end and the stop comes once the program has it back.
+// Holds SIGTSTP, SIGTTIN and SIGTTOU back while it lives, for a shell
+// command: they are blocked in the program, which keeps one that comes
+// meanwhile, and ignored in the child, whose shell clears its mask. A stop
+// then lands after the command, never while the child is being started,
+// where the program would wait for good for a child stopped before its
+// shell could run. Dispositions and mask are put back at the end.
 class StopSignalsHeld {
 public:
     StopSignalsHeld();
@@ -97,7 +99,9 @@ public:
     StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
 
 private:
-    sigset_t previous_;
+    static constexpr std::size_t kStopCount = 3;
+    sigset_t previousMask_;
+    struct sigaction previousActions_[kStopCount];
 };
 
 // --- Web pages -----------------------------------------------------------------
