@@ -1,15 +1,12 @@
 // The pauses of the program as installed: each sleeps its whole length. At a
 // terminal the keys typed meanwhile wait for the editor, and Ctrl-C ends the
 // pause (terminal::pause).
-#include <iostream>
-
 #include "console.h"
 #include "terminal.h"
 
 namespace console {
 
 void pause(int milliseconds) {
-    std::cout.flush();
     terminal::pause(milliseconds);
 }
 

@@ -1221,7 +1221,10 @@ bool pause(int milliseconds) {
     if (refusing()) {
         return false;
     }
+    // Quiet before the output shows, so that no key typed in answer to it
+    // meets the terminal's own echo.
     const bool quiet = enterQuiet();
+    std::cout.flush();
     struct timespec end;
     clock_gettime(CLOCK_MONOTONIC, &end);
     end.tv_sec += milliseconds / 1000;

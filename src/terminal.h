@@ -79,7 +79,7 @@ bool endCommand();
 // key of the editor in one of its dialogues.
 bool commandCancelled();
 
-// Sleeps milliseconds. At a terminal in the foreground the terminal is quiet
+// Shows all output, then sleeps milliseconds. At a terminal in the foreground the terminal is quiet
 // meanwhile (no echo, no line editing, Ctrl-C and Ctrl-Z keep their
 // signals), so that keys typed during the pause reach the editor whole. False
 // when Ctrl-C cut it short; "^C" is then shown.
