@@ -189,6 +189,14 @@ void writeAll(const std::string& text) {
     writeAll(text.data(), text.size());
 }
 
+// What only a person at the terminal needs (the marks of Ctrl-C): never
+// written into a pipe or a file.
+void showOnTerminal(const std::string& text) {
+    if (isatty(STDOUT_FILENO) == 1) {
+        writeAll(text);
+    }
+}
+
 // The screen form of a whole text: nothing is held for a next piece.
 void appendScreenForm(const char* bytes, std::size_t size, std::string& screen) {
     Utf8Repair repair;
@@ -1020,8 +1028,7 @@ EditorBuffer* input = nullptr;
 // line typed so far and showed "^C"; the prompt's row is shown again below.
 void promptAgain() {
     interrupted = 0;
-    writeAll("\n");
-    writeAll(output->promptBytesOnScreen());
+    showOnTerminal("\n" + output->promptBytesOnScreen());
 }
 
 // Standard input when no line is edited. Output is flushed right before the
@@ -1098,7 +1105,7 @@ bool settleCancelledCommand() {
     interrupted = 0;
     commandRunning = false;
     if (cut) {
-        writeAll("\n");
+        showOnTerminal("\n");
     }
     return cut;
 }
@@ -1253,7 +1260,7 @@ bool pause(int milliseconds) {
     }
     if (quiet) {
         // Without echo the terminal showed nothing of the key.
-        writeAll("^C");
+        showOnTerminal("^C");
     }
     return false;
 }
