@@ -1185,7 +1185,9 @@ void start() {
 }
 
 void finish() {
-    settleCancelledCommand();
+    if (settleCancelledCommand()) {
+        std::cout.clear();
+    }
     std::cout.flush();
     if (output != nullptr) {
         output->settle();
