@@ -1,6 +1,12 @@
 // The terminal layer: standard output's buffer with the screen form, and the
 // line editor on standard input.
 //
+// It also owns the terminal's side of a command: Ctrl-C while a command runs
+// cancels it, each pause holds the terminal quiet (no echo, no line editing)
+// so that typed keys wait whole for the editor, stop signals are held around
+// the start of a child, and the window's title is set and given back
+// (ESC [ 22 ; 0 t, ESC ] 0 ; title BEL, ESC [ 23 ; 0 t).
+//
 // The editor edits one line in the row the prompt ends on, scrolling it
 // sideways when it is longer than the room left; it moves, deletes, cuts,
 // recalls the lines of this run and redraws, and hands the finished line and
@@ -1150,6 +1156,9 @@ std::string findOnSearchPath(const char* name) {
     if (nothing >= 0) {
         for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
             dup2(nothing, fd);
+        }
+        if (nothing > STDERR_FILENO) {
+            close(nothing);
         }
     }
     for (int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) {
