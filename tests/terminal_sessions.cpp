@@ -925,7 +925,8 @@ TEST(AtATerminal, AWebPageOpensWithTheFirstOpenerThatWorksOrShowsItsAddress) {
                                       "\n");
         }
         Session::Options options;
-        options.path = stubs.path.string() + ":/usr/bin:/bin";
+        // The stubs alone: none of the machine's own openers may start.
+        options.path = stubs.path.string();
         Session session(Session::Kind::kTerminal, kUtf8Locale, options);
         ASSERT_TRUE(session.waitForEditor(kPrompt));
         session.type("helpsite\r");
