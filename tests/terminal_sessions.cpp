@@ -763,6 +763,28 @@ TEST(AtATerminal, KeysTypedDuringAPauseReachTheEditorWhole) {
     EXPECT_EQ(session.history(), "v\nh\n");
 }
 
+// Ctrl-Z during a pause: the terminal has its own settings while the program
+// is stopped, and in the foreground again the command goes on to its end.
+// (A Ctrl-Z that comes only after the dots stops the editor the same way.)
+TEST(AtATerminal, AStopInAPauseGivesTheTerminalBackFirst) {
+    Session session(Session::Kind::kTerminal, kUtf8Locale, shippedProgram());
+    const struct termios before = session.settingsBeforeTheRun();
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("g\r");
+    ASSERT_TRUE(session.waitForEditor("Inserisci la lunghezza del codice: "));
+    session.type("3\r");
+    ASSERT_TRUE(session.waitFor("Elaborando"));
+    session.type("\x1a");
+    ASSERT_EQ(session.nextStop(), SIGTSTP);
+    EXPECT_TRUE(sameSettings(before, session.settings()));
+    session.bringToTheForeground();
+    EXPECT_TRUE(session.waitFor("Codice generato: "));
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("x\r");
+    EXPECT_EQ(session.exitStatus(), 0);
+    EXPECT_TRUE(sameSettings(before, session.settings()));
+}
+
 // A history view too long to finish before the test reads it is cut short
 // by Ctrl-C: its last line never comes, and the loop asks again.
 TEST(AtATerminal, CtrlCStopsALongHistoryView) {
