@@ -2,6 +2,9 @@
 // (typed keys, what the program drew and recorded, the terminal's settings
 // after the run) and through pipes that answer only once the prompt has
 // arrived. Every wait has a deadline, so a program that hangs fails the test.
+// The sessions run the quick program, or the program as installed where its
+// real pauses matter; a small job-control shell above the program reports
+// its every stop and obeys "bg" and "fg".
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
