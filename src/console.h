@@ -20,7 +20,6 @@
 #include <string_view>
 
 #include "controlgeneral.h"
-
 #include "terminal.h"
 
 namespace console {
