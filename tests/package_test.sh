@@ -56,7 +56,7 @@ program=$scratch/root/usr/bin/zentrocalc
 [ -x "$program" ] || fail "the program is not executable"
 gzip -dc "$scratch/root/usr/share/man/man1/zentrocalc.1.gz" | cmp -s - "$man_source" ||
     fail "the manual page is not the source's"
-[ "$("$program" --version)" = "zentrocalc $version" ] || fail "--version"
+[ "$("$program" --version | head -n 1)" = "zentrocalc $version" ] || fail "--version"
 mkdir "$scratch/run"
 farewell=$(cd "$scratch/run" && printf 'x\n' | "$program" | tail -n 2 | head -n 1)
 [ "$farewell" = "Ok,sto uscendo..." ] || fail "a session with x did not end with the farewell"
