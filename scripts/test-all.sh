@@ -17,8 +17,9 @@
 #   ZENTROCALC_FUZZ_SESSION_TIMEOUT    seconds one session may take (default 20)
 #   ZENTROCALC_FUZZ_JOBS               how many run at once (default: nproc)
 # After each ctest run, scripts/skipped-tests.sh lists the skipped tests with
-# their reasons. Inputs found go to build/fuzz/fuzz-findings/ and build/fuzz/session-findings/;
-# the corpora grown by the targets stay in build/fuzz/fuzz-corpus/.
+# their reasons. Inputs found go to build/fuzz/fuzz-findings/ and
+# build/fuzz/session-findings/; the corpora grown by the targets stay in
+# build/fuzz/fuzz-corpus/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
