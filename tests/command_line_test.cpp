@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -201,6 +202,23 @@ TEST_F(InAFreshDirectory, HelpAndVersionComeInTheLocalesCharacterSetThroughAPipe
             EXPECT_EQ(casefiles::visible(run.output),
                       casefiles::visible(locale.utf8 ? utf8Of(latin1) : latin1));
         }
+    }
+}
+
+// The copyright line and the licence terms of --version are those of the
+// COPYRIGHT file at the root of the sources, which the package ships.
+TEST_F(InAFreshDirectory, VersionTellsTheCopyrightAndTermsOfTheCopyrightFile) {
+    sandbox::Request request = requestIn(dir_, {"--version"}, "");
+    request.environment = {"LC_ALL=C.UTF-8"};
+    const sandbox::Result run = sandbox::run(request);
+    ASSERT_TRUE(sandbox::exitedWith(run, 0)) << sandbox::describeEnd(run);
+    const std::vector<std::string> copyright = filebytes::splitLines(
+        filebytes::readFile(fs::path(ZENTROCALC_CASES) / ".." / ".." / "COPYRIGHT"));
+    const std::vector<std::string> version = filebytes::splitLines(run.output);
+    ASSERT_GE(version.size(), 3u);
+    for (std::size_t i = 1; i < version.size(); ++i) {
+        EXPECT_NE(std::find(copyright.begin(), copyright.end(), version[i]), copyright.end())
+            << "not in COPYRIGHT: " << version[i];
     }
 }
 
