@@ -976,11 +976,6 @@ private:
     char buffer_[64 * 1024];
 };
 
-bool terminalCanEdit() {
-    const char* name = std::getenv("TERM");
-    return name != nullptr && *name != '\0' && std::strcmp(name, "dumb") != 0;
-}
-
 // A standard descriptor that the program was started without would be the
 // number of the next file it opens, and its output or its reads would then
 // go to that file. Each gets /dev/null instead (open takes the lowest free
@@ -1026,6 +1021,15 @@ bool localeIsUtf8() {
     setlocale(LC_CTYPE, "C");
     return utf8;
 }
+
+namespace {
+
+bool terminalCanEdit() {
+    const char* name = std::getenv("TERM");
+    return name != nullptr && *name != '\0' && std::strcmp(name, "dumb") != 0;
+}
+
+}  // namespace
 
 void start() {
     keepStandardDescriptorsOpen();

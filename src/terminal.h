@@ -40,8 +40,9 @@ bool localeIsUtf8();
 
 // Gives a missing standard descriptor /dev/null and takes SIGPIPE as a
 // failed write; unsynchronises the standard streams from C stdio and gives
-// standard output a 64 KiB buffer of its own; then, as the environment allows, the screen form
-// and the line editor. Called once, before any input or output.
+// standard output a 64 KiB buffer of its own; then, as the environment
+// allows, the screen form and the line editor. Called once, before any input
+// or output.
 void start();
 
 // Writes out everything pending, held bytes included, and leaves the
