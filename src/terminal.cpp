@@ -171,16 +171,41 @@ bool refusing() {
 
 // --- Writing to the terminal ---------------------------------------------------
 
-// Writes every byte, across partial writes and interruptions; a write cut by
-// Ctrl-C that cancels the command is not finished. A failed standard output
-// loses what was written to it, as any stream would.
+// The error of the first write of standard output that failed; 0 while
+// every byte has gone out. Kept at the level of the descriptor, not of the
+// stream: a stream put into a failed state on purpose writes nothing and
+// fails nothing.
+int outputFailure = 0;
+
+// Waits until a descriptor that was made non-blocking (by whoever shares it)
+// takes bytes again: a full terminal or pipe is not a failed write.
+bool waitUntilWritable() {
+    struct pollfd wait = {STDOUT_FILENO, POLLOUT, 0};
+    int ready = 0;
+    do {
+        ready = poll(&wait, 1, -1);
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0;
+}
+
+// Writes every byte, across partial writes and interruptions. After a write
+// that failed nothing more is written: the output would otherwise go on with
+// a gap in it, which looks whole to whoever reads it later. A write cut by
+// Ctrl-C that cancels the command is left unfinished, and is no failure.
 void writeAll(const char* data, std::size_t size) {
-    while (size > 0) {
+    while (size > 0 && outputFailure == 0) {
         const ssize_t done = ::write(STDOUT_FILENO, data, size);
         if (done < 0) {
-            if (errno == EINTR && !refusing()) {
+            if (errno == EINTR) {
+                if (refusing()) {
+                    return;
+                }
                 continue;
             }
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitUntilWritable()) {
+                continue;
+            }
+            outputFailure = errno;
             return;
         }
         data += done;
@@ -1071,6 +1096,41 @@ private:
     char buffer_[64 * 1024];
 };
 
+// A standard descriptor that the program was started without would be the
+// number of the next file it opens, and its output or its reads would then
+// go to that file. Each gets /dev/null instead (open takes the lowest free
+// number); a missing standard output also counts as a failed write.
+void keepStandardDescriptorsOpen() {
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        const int devNull = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (devNull >= 0 && devNull != fd) {
+            close(devNull);
+        }
+        if (fd == STDOUT_FILENO) {
+            outputFailure = EBADF;
+        }
+    }
+}
+
+void onBrokenPipe(int) {}
+
+// A reader that went away makes the next write fail with EPIPE instead of
+// ending the program, which then runs the rest of the session (its files
+// and history are the user's work) and reports the failure at the end. A
+// handler, not SIG_IGN: the shell commands the program starts get the
+// default action back, as an ignored signal would be handed down to them.
+void keepRunningOnBrokenPipe() {
+    struct sigaction current;
+    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+        installHandler(SIGPIPE, onBrokenPipe);
+    }
+}
+
+}  // namespace
+
 bool localeIsUtf8() {
     bool utf8 = false;
     if (setlocale(LC_CTYPE, "") != nullptr) {
@@ -1081,6 +1141,8 @@ bool localeIsUtf8() {
     setlocale(LC_CTYPE, "C");
     return utf8;
 }
+
+namespace {
 
 bool terminalCanEdit() {
     const char* name = std::getenv("TERM");
@@ -1174,6 +1236,8 @@ std::string findOnSearchPath(const char* name) {
 }  // namespace
 
 void start() {
+    keepStandardDescriptorsOpen();
+    keepRunningOnBrokenPipe();
     std::ios::sync_with_stdio(false);
     const bool outputIsTerminal = isatty(STDOUT_FILENO) == 1;
     const bool inputIsTerminal = isatty(STDIN_FILENO) == 1;
@@ -1354,6 +1418,10 @@ bool startOpener(const char* name, const std::string& address) {
 
 void release() {
     leaveRaw();
+}
+
+int outputError() {
+    return outputFailure;
 }
 
 void markCommandPrompt() {
