@@ -56,13 +56,13 @@ constexpr int kFarewellPauseMs = 750;
 constexpr const char* kRightsNoticeStartUp = "Tutti i diritti sono riservati a Zentrocalc TM";
 constexpr const char* kRightsNoticeRedraw = "Tutti i diritti sono riservati a Zentrocalc\xA9";
 
-// The result of a shell command is never examined: the program must work the
-// same where the shell, the terminal or the web opener does nothing. What they
-// say on the error channel (a missing `open`, `clear` without a terminal) is
-// kept off it too, since the program never writes there.
-// A stop (Ctrl-Z) while the shell is being started could freeze the job for
-// good, so stop signals are held until the command is over. Returns what
-// system returns, which only the web pages at a terminal look at.
+// The program must work the same where the shell, the terminal or the web
+// opener does nothing, so only the web pages at a terminal look at the result
+// (what system returns). What the commands say on the error channel (a
+// missing `open`, `clear` without a terminal) is kept off it too, since the
+// program never writes there. A stop (Ctrl-Z) while the shell is being
+// started could freeze the job for good, so stop signals are held until the
+// command is over.
 int runShell(const std::string& command) {
     console::prepareForShell();
     const int savedErrors = dup(STDERR_FILENO);
