@@ -124,8 +124,8 @@ bool outputIsTerminal();
 // address, detached from the terminal: in a session of its own with its
 // standard streams on /dev/null, so that no browser it starts can take the
 // terminal over. True when it ended with status 0 within three seconds, or
-// still runs then (it is then left to run); false when it is not on the
-// path, cannot start or failed.
+// still runs then or when Ctrl-C cancelled the command meanwhile (it is then
+// left to run); false when it is not on the path, cannot start or failed.
 bool startOpener(const char* name, const std::string& address);
 
 // --- Line editor state seen by the console ----------------------------------
