@@ -2,9 +2,7 @@
 // dialogue.
 #include "console.h"
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "terminal.h"
 
@@ -16,6 +14,23 @@ void start() {
 
 void finish() {
     terminal::finish();
+}
+
+int outputError() {
+    return terminal::outputError();
+}
+
+void printInLocaleCharset(std::string_view text) {
+    if (!terminal::localeIsUtf8()) {
+        std::cout << text;
+        return;
+    }
+    // Valid UTF-8 would pass as it is; the program's texts have none.
+    std::string utf8;
+    terminal::Utf8Repair repair;
+    terminal::repairUtf8(repair, text.data(), text.size(), utf8);
+    terminal::settleUtf8(repair, utf8);
+    std::cout << utf8;
 }
 
 void lineEnd(int count) {
@@ -198,13 +213,28 @@ void beginCommandPrompt() {
     terminal::markCommandPrompt();
 }
 
-void pause(int milliseconds) {
-    std::cout.flush();
-#ifdef ZENTROCALC_SHORT_PAUSES
-    (void)milliseconds;
-#else
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-#endif
+void beginCommand() {
+    terminal::beginCommand();
+}
+
+void endCommand() {
+    terminal::endCommand();
+}
+
+bool commandCancelled() {
+    return terminal::commandCancelled();
+}
+
+void showTitle(const std::string& title) {
+    terminal::showTitle(title);
+}
+
+bool atTerminal() {
+    return terminal::outputIsTerminal();
+}
+
+bool openInBrowser(const std::string& address) {
+    return terminal::startOpener("xdg-open", address);
 }
 
 }  // namespace console
