@@ -52,8 +52,8 @@ inline std::vector<double> alternatingMedians(
     return medians;
 }
 
-// The program the whole-program benchmarks run: the one built with its pauses
-// compiled out, or the one that ZENTROCALC_BENCH_PROGRAM names, to measure
+// The program the whole-program benchmarks run: the one linked with the short
+// pauses, or the one that ZENTROCALC_BENCH_PROGRAM names, to measure
 // another build (an earlier one, say) the same way.
 #ifdef ZENTROCALC_UNPAUSED_PROGRAM
 inline std::string programUnderTest() {

@@ -2,7 +2,7 @@
 // command producing the same bytes: the benchmark's folder, runs without a
 // shell with standard input and output redirected to files, alternating
 // medians, and the count of write calls when strace is installed. The
-// program they run is the one built with its fixed pauses compiled out
+// program they run is the one linked with the short pauses
 // (ZENTROCALC_UNPAUSED_PROGRAM), so that a sleep's jitter does not drown the
 // milliseconds measured.
 #pragma once
