@@ -14,8 +14,8 @@
 namespace gencode {
 
 enum class Reason {
-    // The stream refused bytes (a failed write, or the work cancelled): the
-    // writing stopped at the block it refused.
+    // The stream failed (standard output does once Ctrl-C cancels the
+    // command): the writing stopped at the block it refused.
     kOutputFailed,
 };
 

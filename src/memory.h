@@ -85,8 +85,8 @@ enum class Shown {
 };
 
 enum class Reason {
-    // The stream refused bytes (a failed write, or the work cancelled): the
-    // view stopped at the block it refused.
+    // The stream failed (standard output does once Ctrl-C cancels the
+    // command): the view stopped at the block it refused.
     kOutputFailed,
 };
 
