@@ -906,6 +906,31 @@ TEST(AtATerminal, CtrlCStopsALongHistoryView) {
     EXPECT_EQ(session.exitStatus(), 0);
 }
 
+// A code or password of the largest length is written a block at a time,
+// and Ctrl-C stops it at the next block: the prompt comes back at once
+// instead of after two gigabytes.
+TEST(AtATerminal, CtrlCStopsALongCodeOrPassword) {
+    struct Case {
+        const char* command;
+        const char* prompt;
+    };
+    for (const Case& c : {Case{"g\r", "Inserisci la lunghezza del codice: "},
+                          Case{"v\r", "Inserire la lunghezza della password: "}}) {
+        SCOPED_TRACE(c.command);
+        Session session(Session::Kind::kTerminal, kUtf8Locale);
+        ASSERT_TRUE(session.waitForEditor(kPrompt));
+        session.type(c.command);
+        ASSERT_TRUE(session.waitFor(c.prompt));
+        ASSERT_TRUE(session.waitFor("\x1b[K"));
+        session.type("2147483647\r");
+        ASSERT_TRUE(session.waitFor("Codice generato: "));
+        session.type("\x03");
+        ASSERT_TRUE(session.waitForEditor(kPrompt));
+        session.type("x\r");
+        EXPECT_EQ(session.exitStatus(), 0);
+    }
+}
+
 // Without the line editor, Ctrl-C is the terminal's own: inside a dialogue
 // it cancels the command, which prints nothing more; at the command prompt
 // it drops the line and shows "Path: " again.
