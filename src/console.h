@@ -74,6 +74,10 @@ bool readWord(std::string& word);
 // at the end of input). False when no word could be read.
 bool readWordWithRest(std::string& word, std::string& rest);
 
+// Word read of a file name: at a terminal, Tab completes the name from the
+// file system while it is typed.
+bool readFileName(std::string& name);
+
 // Character read: the next character that is not a blank or line end.
 bool readChar(char& ch);
 
@@ -150,8 +154,9 @@ void discardOne();
 bool inputEnded();
 
 // Called before each command line is read. At a terminal, Up and Down then
-// recall command lines, and a dialogue cancelled with Ctrl-C is over: its
-// end of input is cleared, so that the loop asks for the next command.
+// recall command lines (those of earlier runs too), and a dialogue cancelled
+// with Ctrl-C is over: its end of input is cleared, so that the loop asks for
+// the next command.
 void beginCommandPrompt();
 
 // --- Time -----------------------------------------------------------------
