@@ -461,9 +461,15 @@ bool applySearchKey(State& state, const Key& key, Effect& effect) {
     effect = Effect::kRedraw;
     switch (key.name) {
         case KeyName::kInsert:
-            state.query += key.text;
-            if (!state.searchFailed) {
-                searchBack(state, state.searchIndex, false);
+            // One character at a time, as typed: a failed search shows the
+            // last line found.
+            for (std::size_t at = 0; at < key.text.size();) {
+                const std::size_t next = at + characterAt(state.utf8, key.text, at).length;
+                state.query.append(key.text, at, next - at);
+                if (!state.searchFailed) {
+                    searchBack(state, state.searchIndex, false);
+                }
+                at = next;
             }
             return true;
         case KeyName::kSearch:
