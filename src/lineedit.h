@@ -74,8 +74,8 @@ struct Key {
 // How long to wait for the rest of a key whose first bytes have arrived: the
 // byte after a lone ESC comes at once or not at all; the rest of "ESC [", of
 // "ESC O" or of a character may be held up by a slow link.
-constexpr int kEscapeWaitMs = 50;
-constexpr int kSequenceWaitMs = 500;
+constexpr int kEscapeWaitMs = 500;
+constexpr int kSequenceWaitMs = 1000;
 
 struct Decoded {
     bool complete = true;  // false: the bytes may be the start of a longer key
