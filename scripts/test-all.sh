@@ -62,7 +62,7 @@ run_fuzz_target() {
     echo "$status" >"build/fuzz/fuzz-logs/$name.status"
 }
 
-fuzz_targets=(expression molar_mass covalent_bond one_or_word charts bases cipher)
+fuzz_targets=(expression molar_mass covalent_bond one_or_word charts bases cipher line_editor)
 stage_start=$SECONDS
 for name in "${fuzz_targets[@]}"; do
     while [ "$(jobs -rp | wc -l)" -ge "$fuzz_jobs" ]; do
