@@ -5,7 +5,8 @@
 // only when someone waits for it: before every read of standard input (the
 // stream tie), before a pause or a shell command, before long work that
 // prints nothing, and at the end of the run. At a terminal the layer below
-// (terminal.h) gives the screen its UTF-8 form and edits the input lines.
+// (terminal.h) gives the screen its UTF-8 form, and the line editor
+// (editing.h) edits the input lines.
 // Input: every read is from standard input. A read that fails before the end
 // of input is recovered (recoverInput) by the dialogue that made it, through
 // the number check, a read that reports "Errore", or by hand, so that no
