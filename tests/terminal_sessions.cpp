@@ -585,6 +585,7 @@ TEST(AtATerminal, TabCompletesTheCiphersFileNames) {
     filebytes::writeFile(session.dir / "lettera_segreta.txt", "ciao");
     fs::create_directory(session.dir / "archivio");
     filebytes::writeFile(session.dir / "archivio" / "vecchia.txt", "");
+    filebytes::writeFile(session.dir / "archivio" / "nuova.txt", "");
     ASSERT_TRUE(session.waitForEditor(kPrompt));
     session.type("n\r");
     ASSERT_TRUE(session.waitForEditor("Path: "));
@@ -596,6 +597,13 @@ TEST(AtATerminal, TabCompletesTheCiphersFileNames) {
     ASSERT_TRUE(session.waitForEditor("Inserisci il nome del file di output cifrato: "));
     session.type("ar\t");
     EXPECT_TRUE(session.waitFor("archivio/\x1b[K"));
+    // Two names in the folder and nothing to add: a Tab right after the
+    // last lists them, and the prompt and the line come again below.
+    session.type("\t");
+    EXPECT_TRUE(session.waitFor("\nnuova.txt  vecchia.txt\r"));
+    EXPECT_TRUE(
+        session.waitFor("\nInserisci il nome del file di output cifrato: \r"
+                        "Inserisci il nome del file di output cifrato: archivio/\x1b[K"));
     session.type("\x03");
     ASSERT_TRUE(session.waitForEditor(kPrompt));
     session.type("x\r");
