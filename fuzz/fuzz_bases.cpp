@@ -1,11 +1,11 @@
 // Fuzz target for the base conversions. Input: a first line with a number and
 // a base (decimal, clamped to the signed 32-bit range), then the digits to read
 // back in that base. Both directions must keep their contracts and agree:
-// what toBase writes, fromBase reads back, and the other way round.
+// what toBase writes, fromBase reads back, and the other way round; a refusal
+// must carry a reason that the input bears out, and nothing is printed.
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
-#include <optional>
 #include <sstream>
 
 #include "calculator.h"
@@ -13,10 +13,21 @@
 
 namespace {
 
+using calculator::Reason;
+
 std::int32_t clamped(long long value) {
     return static_cast<std::int32_t>(
         std::max<long long>(std::numeric_limits<int>::min(),
                             std::min<long long>(std::numeric_limits<int>::max(), value)));
+}
+
+bool hasNonDigit(const std::string& digits) {
+    return std::any_of(digits.begin(), digits.end(), [](char ch) { return ch < '0' || ch > '9'; });
+}
+
+bool hasDigitNotBelow(const std::string& digits, std::int32_t base) {
+    return std::any_of(digits.begin(), digits.end(),
+                       [base](char ch) { return ch >= '0' && ch <= '9' && ch - '0' >= base; });
 }
 
 bool allDigitsBelow(const std::string& digits, std::int32_t base) {
@@ -34,35 +45,68 @@ std::string withoutLeadingZeros(const std::string& digits) {
 }
 
 void checkToBase(std::int32_t number, std::int32_t base) {
-    const std::optional<std::string> written = calculator::toBase(number, base);
-    fuzzsupport::require(!written || (base >= 2 && base <= 10),
-                         "toBase wrote digits for a base outside 2 to 10");
+    const auto written = calculator::toBase(number, base);
+    const bool usable = base >= 2 && base <= 10;
+    fuzzsupport::require(written.ok() == usable,
+                         "toBase refused a base of 2 to 10 or took another");
     if (!written) {
+        fuzzsupport::require(written.reason == Reason::unusableBase, "toBase gave another reason");
         return;
     }
+    const std::string& text = *written.value;
     const bool negative = number < 0;
-    fuzzsupport::require(!negative || (!written->empty() && (*written)[0] == '-'),
+    fuzzsupport::require(!negative || (!text.empty() && text[0] == '-'),
                          "a negative number lost its sign");
-    const std::string digits = negative ? written->substr(1) : *written;
+    const std::string digits = negative ? text.substr(1) : text;
     fuzzsupport::require(allDigitsBelow(digits, base), "toBase wrote a digit not below the base");
     fuzzsupport::require(digits == withoutLeadingZeros(digits), "toBase wrote a leading zero");
     if (!negative) {
-        const std::optional<std::int32_t> read = calculator::fromBase(digits, base);
-        fuzzsupport::require(!read || *read == number, "fromBase does not read back toBase");
+        const auto read = calculator::fromBase(digits, base);
+        fuzzsupport::require(read.ok() && *read.value == number,
+                             "fromBase does not read back toBase");
     }
 }
 
+// Each reason must be borne out by the input; beyondThirtyTwoBits needs at
+// least two significant digits, since one digit is below a base that fits.
+void checkRefusal(const std::string& digits, std::int32_t base, Reason reason) {
+    switch (reason) {
+        case Reason::noDigits:
+            fuzzsupport::require(digits.empty(), "noDigits for a digit string");
+            return;
+        case Reason::unusableBase:
+            fuzzsupport::require(!digits.empty() && base < 2, "unusableBase for a usable base");
+            return;
+        case Reason::notADigit:
+            fuzzsupport::require(base >= 2 && hasNonDigit(digits), "notADigit for digits only");
+            return;
+        case Reason::digitNotBelowBase:
+            fuzzsupport::require(base >= 2 && hasDigitNotBelow(digits, base),
+                                 "digitNotBelowBase for digits below the base");
+            return;
+        case Reason::beyondThirtyTwoBits:
+            fuzzsupport::require(base >= 2 && withoutLeadingZeros(digits).size() >= 2,
+                                 "beyondThirtyTwoBits for a single significant digit");
+            return;
+        case Reason::divisionByZero:
+        case Reason::notPositive:
+        case Reason::massNotFinite: break;
+    }
+    fuzzsupport::fail("fromBase gave a reason of another tool");
+}
+
 void checkFromBase(const std::string& digits, std::int32_t base) {
-    const std::optional<std::int32_t> read = calculator::fromBase(digits, base);
+    const auto read = calculator::fromBase(digits, base);
     if (!read) {
+        checkRefusal(digits, base, read.reason);
         return;
     }
     fuzzsupport::require(base >= 2 && allDigitsBelow(digits, base),
                          "fromBase accepted a digit not below the base");
-    fuzzsupport::require(*read >= 0, "fromBase gave a negative value");
+    fuzzsupport::require(*read.value >= 0, "fromBase gave a negative value");
     if (base <= 10) {
-        const std::optional<std::string> written = calculator::toBase(*read, base);
-        fuzzsupport::require(!written || *written == withoutLeadingZeros(digits),
+        const auto written = calculator::toBase(*read.value, base);
+        fuzzsupport::require(written.ok() && *written.value == withoutLeadingZeros(digits),
                              "toBase does not write back what fromBase read");
     }
 }
@@ -75,9 +119,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     long long number = 0;
     long long base = 0;
     line >> number >> base;
-    fuzzsupport::DiscardBuffer discard;
-    fuzzsupport::CoutRedirect redirect(&discard);
-    checkToBase(clamped(number), clamped(base));
-    checkFromBase(digits, clamped(base));
+    std::ostringstream printed;
+    {
+        fuzzsupport::CoutRedirect redirect(printed.rdbuf());
+        checkToBase(clamped(number), clamped(base));
+        checkFromBase(digits, clamped(base));
+    }
+    fuzzsupport::require(printed.str().empty(), "a base conversion printed something");
     return 0;
 }

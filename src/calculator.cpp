@@ -20,6 +20,15 @@ bool isWrappingDivision(std::int32_t a, std::int32_t b) {
     return a == std::numeric_limits<std::int32_t>::min() && b == -1;
 }
 
+// Quotient and remainder for a divisor other than 0.
+std::int32_t wrapDivide(std::int32_t a, std::int32_t b) {
+    return isWrappingDivision(a, b) ? a : a / b;
+}
+
+std::int32_t wrapRemainder(std::int32_t a, std::int32_t b) {
+    return isWrappingDivision(a, b) ? 0 : a % b;
+}
+
 }  // namespace
 
 std::int32_t wrapAdd(std::int32_t a, std::int32_t b) {
@@ -34,25 +43,26 @@ std::int32_t wrapMultiply(std::int32_t a, std::int32_t b) {
     return toSigned(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
 }
 
-std::int32_t wrapDivide(std::int32_t a, std::int32_t b) {
-    return isWrappingDivision(a, b) ? a : a / b;
+outcome::Result<Division, Reason> wholeDivision(std::int32_t a, std::int32_t b) {
+    if (b == 0) {
+        return outcome::failure<Division>(Reason::divisionByZero);
+    }
+    return outcome::success<Reason>(Division{wrapDivide(a, b), wrapRemainder(a, b)});
 }
 
-std::int32_t wrapRemainder(std::int32_t a, std::int32_t b) {
-    return isWrappingDivision(a, b) ? 0 : a % b;
-}
-
-std::optional<std::int32_t> simpleOperation(std::int32_t a, char op, std::int32_t b) {
+outcome::Result<std::int32_t, Reason> simpleOperation(std::int32_t a, char op, std::int32_t b) {
     switch (op) {
-        case '+': return wrapAdd(a, b);
-        case '-': return wrapSubtract(a, b);
-        case '*': return wrapMultiply(a, b);
-        case '/':
-            if (b == 0) {
-                return std::nullopt;
+        case '+': return outcome::success<Reason>(wrapAdd(a, b));
+        case '-': return outcome::success<Reason>(wrapSubtract(a, b));
+        case '*': return outcome::success<Reason>(wrapMultiply(a, b));
+        case '/': {
+            const outcome::Result<Division, Reason> division = wholeDivision(a, b);
+            if (!division) {
+                return outcome::failure<std::int32_t>(division.reason);
             }
-            return wrapDivide(a, b);
-        default: return 0;
+            return outcome::success<Reason>(division.value->quotient);
+        }
+        default: return outcome::success<Reason>(std::int32_t{0});
     }
 }
 
@@ -105,12 +115,12 @@ float tangentOfDegrees(float degrees) {
     return std::tan(degrees * kRadiansPerDegree);
 }
 
-std::optional<std::string> toBase(std::int32_t number, std::int32_t base) {
+outcome::Result<std::string, Reason> toBase(std::int32_t number, std::int32_t base) {
     if (base < 2 || base > 10) {
-        return std::nullopt;
+        return outcome::failure<std::string>(Reason::unusableBase);
     }
     if (number == 0) {
-        return std::string("0");
+        return outcome::success<Reason>(std::string("0"));
     }
     // The magnitude in unsigned arithmetic, so that -2^31 has one too.
     std::uint32_t magnitude =
@@ -125,25 +135,32 @@ std::optional<std::string> toBase(std::int32_t number, std::int32_t base) {
         digits += '-';
     }
     std::reverse(digits.begin(), digits.end());
-    return digits;
+    return outcome::success<Reason>(digits);
 }
 
-std::optional<std::int32_t> fromBase(const std::string& digits, std::int32_t base) {
-    if (digits.empty() || base < 2) {
-        return std::nullopt;
+outcome::Result<std::int32_t, Reason> fromBase(const std::string& digits, std::int32_t base) {
+    const auto refuse = [](Reason reason) { return outcome::failure<std::int32_t>(reason); };
+    if (digits.empty()) {
+        return refuse(Reason::noDigits);
+    }
+    if (base < 2) {
+        return refuse(Reason::unusableBase);
     }
     // Both factors stay below 2^31, so the product cannot overflow 64 bits.
     std::int64_t value = 0;
     for (const char ch : digits) {
-        if (ch < '0' || ch > '9' || ch - '0' >= base) {
-            return std::nullopt;
+        if (ch < '0' || ch > '9') {
+            return refuse(Reason::notADigit);
+        }
+        if (ch - '0' >= base) {
+            return refuse(Reason::digitNotBelowBase);
         }
         value = value * base + (ch - '0');
         if (value > std::numeric_limits<std::int32_t>::max()) {
-            return std::nullopt;
+            return refuse(Reason::beyondThirtyTwoBits);
         }
     }
-    return static_cast<std::int32_t>(value);
+    return outcome::success<Reason>(static_cast<std::int32_t>(value));
 }
 
 namespace {
@@ -166,17 +183,17 @@ double bodyFatPercentage(char sex, std::int32_t age, double weightKg, double hei
     return age * kFatPerYear + bmi * kFatPerBmiUnit - offset;
 }
 
-std::optional<std::pair<double, double>> bodyMassesKg(char sex, std::int32_t age, double weightKg,
-                                                      double heightCm) {
+outcome::Result<BodyMasses, Reason> bodyMassesKg(char sex, std::int32_t age, double weightKg,
+                                                 double heightCm) {
     if (!(weightKg > 0) || !(heightCm > 0)) {
-        return std::nullopt;
+        return outcome::failure<BodyMasses>(Reason::notPositive);
     }
     const double fat = weightKg * bodyFatPercentage(sex, age, weightKg, heightCm) / 100.0;
     const double lean = weightKg - fat;
     if (!std::isfinite(fat) || !std::isfinite(lean)) {
-        return std::nullopt;
+        return outcome::failure<BodyMasses>(Reason::massNotFinite);
     }
-    return std::make_pair(fat, lean);
+    return outcome::success<Reason>(BodyMasses{fat, lean});
 }
 
 }  // namespace calculator

@@ -1,25 +1,44 @@
 // The computations of the calculator commands: signed 32-bit arithmetic that
 // wraps around on overflow (computed without undefined behaviour), powers and
 // roots, trigonometry on angles in degrees, base conversion and the body-fat
-// estimate. Nothing here reads or prints; the command handlers do.
+// estimate. Nothing here reads or prints: a tool that can fail returns the
+// reason, and the command handlers word it.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <utility>
+
+#include "outcome.h"
 
 namespace calculator {
+
+// Why a calculator tool gave no result.
+enum class Reason {
+    divisionByZero,       // a whole-number division by 0
+    unusableBase,         // below 2, or, for writing digits 0 to 9, above 10
+    noDigits,             // an empty string to read in a base
+    notADigit,            // a character other than 0 to 9 among the digits
+    digitNotBelowBase,    // a digit that the base does not have
+    beyondThirtyTwoBits,  // a value beyond the signed 32-bit range
+    notPositive,          // a weight or a height that is not a positive number
+    massNotFinite,        // a body mass that would not be a finite number
+};
 
 // a + b, a - b and a * b modulo 2^32, as two's complement.
 std::int32_t wrapAdd(std::int32_t a, std::int32_t b);
 std::int32_t wrapSubtract(std::int32_t a, std::int32_t b);
 std::int32_t wrapMultiply(std::int32_t a, std::int32_t b);
 
-// Quotient truncated toward zero and remainder with the sign of a; -2^31
-// divided by -1 wraps to -2^31 with remainder 0. b must not be 0.
-std::int32_t wrapDivide(std::int32_t a, std::int32_t b);
-std::int32_t wrapRemainder(std::int32_t a, std::int32_t b);
+// The quotient of a whole-number division, truncated toward zero, and the
+// remainder, with the sign of a.
+struct Division {
+    std::int32_t quotient = 0;
+    std::int32_t remainder = 0;
+};
+
+// a divided by b; -2^31 divided by -1 wraps to -2^31 with remainder 0.
+// Failure: divisionByZero.
+outcome::Result<Division, Reason> wholeDivision(std::int32_t a, std::int32_t b);
 
 // base^exponent as the repeated 32-bit wrapping product, for exponent >= 0
 // (exponent 0 gives 1). A negative exponent gives 1.
@@ -42,28 +61,35 @@ float cosineOfDegrees(float degrees);
 float tangentOfDegrees(float degrees);
 
 // a op b for the operators + - * / with wrap-around, the quotient truncated
-// toward zero; any other operator gives 0. Returns nothing for a division by
-// zero.
-std::optional<std::int32_t> simpleOperation(std::int32_t a, char op, std::int32_t b);
+// toward zero; any other operator gives 0. Failure: divisionByZero.
+outcome::Result<std::int32_t, Reason> simpleOperation(std::int32_t a, char op, std::int32_t b);
 
 // The digits of number written in base (2 to 10), most significant first:
 // "0" for 0, and "-" before the digits of a negative number's magnitude.
-// Returns nothing when base is outside 2 to 10.
-std::optional<std::string> toBase(std::int32_t number, std::int32_t base);
+// Failure: unusableBase for a base outside 2 to 10.
+outcome::Result<std::string, Reason> toBase(std::int32_t number, std::int32_t base);
 
-// The value of digits read in base. Returns nothing when digits is empty or
-// holds a character other than 0 to 9, a digit is not below base, base is
-// below 2, or the value does not fit a signed 32-bit integer.
-std::optional<std::int32_t> fromBase(const std::string& digits, std::int32_t base);
+// The value of digits read in base (any base of 2 or more, as long as each
+// digit is below it). Failure, the first that holds: noDigits; unusableBase
+// for a base below 2; then, going through the digits from the left,
+// notADigit, digitNotBelowBase, or beyondThirtyTwoBits as soon as the value
+// read so far exceeds 2^31 - 1.
+outcome::Result<std::int32_t, Reason> fromBase(const std::string& digits, std::int32_t base);
 
 // Body-fat percentage by the Deurenberg adult equation from the body mass
 // index; sex 'M' or 'm' is male, any other character female. height in cm.
 double bodyFatPercentage(char sex, std::int32_t age, double weightKg, double heightCm);
 
-// Fat mass (first) and lean mass (second) in kg, from the percentage above.
-// Returns nothing when the weight or the height is not a positive number, or
-// when either mass would not be a finite number.
-std::optional<std::pair<double, double>> bodyMassesKg(char sex, std::int32_t age, double weightKg,
-                                                      double heightCm);
+struct BodyMasses {
+    double fatKg = 0;
+    double leanKg = 0;
+};
+
+// The fat mass, the weight times the percentage above over 100, and the lean
+// mass, the rest of the weight. Failure: notPositive when the weight or the
+// height is not a positive number (nan included), massNotFinite when either
+// mass would not be a finite number.
+outcome::Result<BodyMasses, Reason> bodyMassesKg(char sex, std::int32_t age, double weightKg,
+                                                 double heightCm);
 
 }  // namespace calculator

@@ -1,4 +1,6 @@
-// Element tables, molar mass and covalent bond class.
+// Element tables, molar mass and covalent bond class; and, over the two tools,
+// the two functions under the names and contracts the program's design gives
+// them (-1 after a printed message, sentinel words).
 //
 // The molar-mass scanner reads a flat formula: each symbol is one character of
 // any kind, plus at most one lower-case letter, followed by an optional run of
@@ -86,7 +88,13 @@ std::int64_t countOf(const std::string& digits) {
 
 }  // namespace
 
-double calculateMolarMass(std::string formula) {
+outcome::Result<double, Reason> molarMass(const std::string& formula, std::string* culprit) {
+    const auto refuse = [culprit](Reason reason, const std::string& part) {
+        if (culprit != nullptr) {
+            *culprit = part;
+        }
+        return outcome::failure<double>(reason);
+    };
     const std::map<std::string, float>& masses = elementMasses();
     double total = 0.0;
     std::size_t pos = 0;
@@ -105,8 +113,7 @@ double calculateMolarMass(std::string formula) {
 
         const auto element = masses.find(symbol);
         if (element == masses.end()) {
-            console::printMessage("Errore: l'atomo " + symbol + " non e' supportato");
-            return -1;
+            return refuse(Reason::unsupportedAtom, symbol);
         }
         if (digits.empty()) {
             total += static_cast<double>(element->second);
@@ -114,31 +121,57 @@ double calculateMolarMass(std::string formula) {
         }
         const std::int64_t count = countOf(digits);
         if (count < 0) {
-            console::printMessage("Errore: il numero di atomi " + digits + " e' troppo grande");
-            return -1;
+            return refuse(Reason::countTooLarge, digits);
         }
         // The product is formed in single precision on purpose: results are
         // those of the float table, not of more precise masses.
         total += static_cast<double>(static_cast<float>(count) * element->second);
     }
-    return total;
+    return outcome::success<Reason>(total);
 }
 
-std::string convalenti(std::string first, std::string second) {
+outcome::Result<std::string, Reason> covalentBond(const std::string& first,
+                                                  const std::string& second) {
     const std::map<std::string, double>& table = electronegativities();
     const auto firstElement = table.find(first);
     if (firstElement == table.end()) {
-        return "error";
+        return outcome::failure<std::string>(Reason::firstElementUnknown);
     }
     const auto secondElement = table.find(second);
     if (secondElement == table.end()) {
-        return "0";
+        return outcome::failure<std::string>(Reason::secondElementUnknown);
     }
     double difference = firstElement->second - secondElement->second;
     if (difference < 0) {
         difference = -difference;
     }
-    return difference < kPureBondLimit ? "Puro" : "Polarizzato";
+    return outcome::success<Reason>(
+        std::string(difference < kPureBondLimit ? "Puro" : "Polarizzato"));
+}
+
+// The one tool of the module that prints, because its contract says it
+// does; the "o" command calls molarMass and words the reason itself, in the
+// same words.
+double calculateMolarMass(std::string formula) {
+    std::string culprit;
+    const outcome::Result<double, Reason> mass = molarMass(formula, &culprit);
+    if (mass) {
+        return *mass.value;
+    }
+    if (mass.reason == Reason::countTooLarge) {
+        console::printMessage("Errore: il numero di atomi " + culprit + " e' troppo grande");
+    } else {
+        console::printMessage("Errore: l'atomo " + culprit + " non e' supportato");
+    }
+    return -1;
+}
+
+std::string convalenti(std::string first, std::string second) {
+    const outcome::Result<std::string, Reason> bond = covalentBond(first, second);
+    if (bond) {
+        return *bond.value;
+    }
+    return bond.reason == Reason::firstElementUnknown ? "error" : "0";
 }
 
 }  // namespace chemestyR

@@ -1,4 +1,5 @@
-// Scanning and solving of the three equation commands.
+// Scanning and solving of the three equation commands, and the quadratic
+// solver under the name and printing contract the program's design gives it.
 //
 // Both equation forms are scanned by hand rather than with sscanf: "%d" has
 // undefined behaviour on a number that does not fit an int, and the C
@@ -21,19 +22,12 @@
 namespace equation {
 namespace {
 
+// The quadratic solver's own line, in the words of the "2" command.
 constexpr const char* kIndeterminate =
     "L'equazione \xE8"
     " indeterminata.";
 constexpr const char* kNoSolution = "L'equazione non ha soluzioni.";
 constexpr const char* kNoRealSolution = "L'equazione non ammette soluzioni reali.";
-constexpr const char* kInvalidOperator = "Errore: operatore non valido";
-constexpr const char* kNotInForm =
-    "Errore: l'equazione non \xE8"
-    " nella forma ax+by=c.";
-constexpr const char* kCoefficientTooLarge = "Errore: coefficiente troppo grande.";
-constexpr const char* kZeroDeterminant =
-    "Errore: il determinante del sistema lineare \xE8"
-    " uguale a zero.";
 constexpr const char* kBeyondRange =
     "Errore: numeri troppo grandi o troppo piccoli per il calcolo.";
 
@@ -46,19 +40,19 @@ double withoutNegativeZero(double value) {
     return value + 0.0;
 }
 
-// The stream's default format, except that a negative zero prints as 0.
+// The stream's default format, as the commands print a solution.
 std::string formatNumber(double value) {
     std::ostringstream out;
-    out << withoutNegativeZero(value);
+    out << value;
     return out.str();
 }
 
-Answer withSolution(double x, double y) {
-    return {Solution{withoutNegativeZero(x), withoutNegativeZero(y)}, ""};
+outcome::Result<Solution, Reason> withSolution(double x, double y) {
+    return outcome::success<Reason>(Solution{withoutNegativeZero(x), withoutNegativeZero(y)});
 }
 
-Answer withMessage(const char* message) {
-    return {std::nullopt, message};
+outcome::Result<Solution, Reason> withoutSolution(Reason reason) {
+    return outcome::failure<Solution>(reason);
 }
 
 enum class Scan { complete, malformed, outOfRange };
@@ -205,57 +199,82 @@ bool scanSystemEquation(const std::string& equation, double& a, double& b, doubl
     return true;
 }
 
-std::string firstDegreeAnswer(double b, double c) {
+outcome::Result<Roots, Reason> firstDegreeRoot(double b, double c) {
     if (b == 0) {
-        return c == 0 ? kIndeterminate : kNoSolution;
+        return outcome::failure<Roots>(c == 0 ? Reason::indeterminate : Reason::impossible);
     }
     const double x = -c / b;
     if (!std::isfinite(x)) {
-        return kBeyondRange;
+        return outcome::failure<Roots>(Reason::beyondRange);
     }
-    return std::string("L'equazione \xE8") + " di primo grado: x = " + formatNumber(x);
+    return outcome::success<Reason>(Roots{withoutNegativeZero(x), std::nullopt});
 }
 
-std::string quadraticAnswer(double a, double b, double c) {
+// The words the "2" command gives each failure of quadraticRoots.
+const char* quadraticMessage(Reason reason) {
+    switch (reason) {
+        case Reason::indeterminate: return kIndeterminate;
+        case Reason::impossible: return kNoSolution;
+        case Reason::noRealSolution: return kNoRealSolution;
+        case Reason::beyondRange: return kBeyondRange;
+        // The reasons of the linear tools only.
+        case Reason::notInForm:
+        case Reason::coefficientTooLarge:
+        case Reason::invalidOperator:
+        case Reason::zeroDeterminant: break;
+    }
+    return kBeyondRange;
+}
+
+}  // namespace
+
+outcome::Result<Roots, Reason> quadraticRoots(double a, double b, double c) {
     if (a == 0) {
-        return firstDegreeAnswer(b, c);
+        return firstDegreeRoot(b, c);
     }
     const double discriminant = b * b - (a * 4) * c;
     if (discriminant < 0) {
-        return kNoRealSolution;
+        return outcome::failure<Roots>(Reason::noRealSolution);
     }
     const double root = std::sqrt(discriminant);
     const double x1 = (root - b) / (a + a);
     const double x2 = (-b - root) / (a + a);
     if (!std::isfinite(x1) || !std::isfinite(x2)) {
-        return kBeyondRange;
+        return outcome::failure<Roots>(Reason::beyondRange);
     }
-    return "Le soluzioni dell'equazione sono x1 = " + formatNumber(x1) +
-           " e x2 = " + formatNumber(x2);
+    return outcome::success<Reason>(Roots{withoutNegativeZero(x1), withoutNegativeZero(x2)});
 }
 
-}  // namespace
-
+// Prints, because its contract says it does; the "2" command calls
+// quadraticRoots and words the outcome itself, in the same words.
 void solveQuadratic(double a, double b, double c) {
-    std::cout << quadraticAnswer(a, b, c);
+    const outcome::Result<Roots, Reason> roots = quadraticRoots(a, b, c);
+    if (!roots) {
+        std::cout << quadraticMessage(roots.reason);
+    } else if (!roots.value->x2) {
+        std::cout << "L'equazione \xE8 di primo grado: x = " << formatNumber(roots.value->x1);
+    } else {
+        std::cout << "Le soluzioni dell'equazione sono x1 = " << formatNumber(roots.value->x1)
+                  << " e x2 = " << formatNumber(*roots.value->x2);
+    }
     console::lineEnd();
 }
 
-Answer linearEquationAnswer(const std::string& line) {
+outcome::Result<Solution, Reason> linearEquationSolution(const std::string& line) {
     std::int32_t a = 0;
     std::int32_t b = 0;
     std::int32_t c = 0;
     char op = '+';
     switch (scanEquation(line, a, op, b, c)) {
-        case Scan::malformed: return withMessage(kNotInForm);
-        case Scan::outOfRange: return withMessage(kCoefficientTooLarge);
+        case Scan::malformed: return withoutSolution(Reason::notInForm);
+        case Scan::outOfRange: return withoutSolution(Reason::coefficientTooLarge);
         case Scan::complete: break;
     }
     if (a == 0 && b == 0) {
-        return withMessage(c == 0 ? kIndeterminate : kNoSolution);
+        return withoutSolution(c == 0 ? Reason::indeterminate : Reason::impossible);
     }
     if (op != '+' && op != '-') {
-        return withMessage(kInvalidOperator);
+        return withoutSolution(Reason::invalidOperator);
     }
     // Single precision throughout, so that y computed back from x reads 0.5.
     const float fa = static_cast<float>(a);
@@ -274,19 +293,20 @@ Answer linearEquationAnswer(const std::string& line) {
     return withSolution(x, y);
 }
 
-Answer linearSystemAnswer(const std::string& first, const std::string& second) {
+outcome::Result<Solution, Reason> linearSystemSolution(const std::string& first,
+                                                       const std::string& second) {
     double a1 = 0, b1 = 0, c1 = 0, a2 = 0, b2 = 0, c2 = 0;
     if (!scanSystemEquation(first, a1, b1, c1) || !scanSystemEquation(second, a2, b2, c2)) {
-        return withMessage(kNotInForm);
+        return withoutSolution(Reason::notInForm);
     }
     const double determinant = a1 * b2 - a2 * b1;
     if (determinant == 0) {
-        return withMessage(kZeroDeterminant);
+        return withoutSolution(Reason::zeroDeterminant);
     }
     const double x = (b2 * c1 - b1 * c2) / determinant;
     const double y = (a1 * c2 - a2 * c1) / determinant;
     if (!std::isfinite(determinant) || !std::isfinite(x) || !std::isfinite(y)) {
-        return withMessage(kBeyondRange);
+        return withoutSolution(Reason::beyondRange);
     }
     return withSolution(x, y);
 }

@@ -304,6 +304,22 @@ void viewOrClearHistory() {
 
 // --- Arithmetic, trigonometry, bases, body composition ----------------------
 
+// The words of each calculator failure: a division by zero is named, every
+// other refusal is the calculators' input error.
+const char* calculatorMessage(calculator::Reason reason) {
+    switch (reason) {
+        case calculator::Reason::divisionByZero: return "Errore: divisione per zero";
+        case calculator::Reason::unusableBase:
+        case calculator::Reason::noDigits:
+        case calculator::Reason::notADigit:
+        case calculator::Reason::digitNotBelowBase:
+        case calculator::Reason::beyondThirtyTwoBits:
+        case calculator::Reason::notPositive:
+        case calculator::Reason::massNotFinite: break;
+    }
+    return "Errore";
+}
+
 void printValuePrompt() {
     std::cout << "Valore: ";
 }
@@ -411,13 +427,14 @@ void divideValues() {
         printNumber(static_cast<double>(a) / b);
         return;
     }
-    if (b == 0) {
-        printMessage("Errore: divisione per zero");
+    const auto division = calculator::wholeDivision(a, b);
+    if (!division) {
+        printMessage(calculatorMessage(division.reason));
         return;
     }
-    std::cout << "Risultato: " << calculator::wrapDivide(a, b);
+    std::cout << "Risultato: " << division.value->quotient;
     lineEnd();
-    std::cout << "Resto: " << calculator::wrapRemainder(a, b);
+    std::cout << "Resto: " << division.value->remainder;
     lineEnd();
 }
 
@@ -500,8 +517,8 @@ void showTangent() {
 // nothing once they have reported an error themselves. A number or a base that
 // was read but cannot be converted still leaves the line end after the base,
 // which is dropped as on success so that the next command is read whole.
-std::optional<std::string> refuseConversion() {
-    console::printInputError();
+std::optional<std::string> refuseConversion(calculator::Reason reason) {
+    printMessage(calculatorMessage(reason));
     console::discardOne();
     return std::nullopt;
 }
@@ -517,8 +534,8 @@ std::optional<std::string> convertFromDecimal() {
     if (!console::readLeadingNumberOrError(base)) {
         return std::nullopt;
     }
-    const std::optional<std::string> digits = calculator::toBase(number, base);
-    return digits ? digits : refuseConversion();
+    const auto digits = calculator::toBase(number, base);
+    return digits ? digits.value : refuseConversion(digits.reason);
 }
 
 std::optional<std::string> convertToDecimal() {
@@ -534,8 +551,8 @@ std::optional<std::string> convertToDecimal() {
     if (!console::readLeadingNumberOrError(base)) {
         return std::nullopt;
     }
-    const std::optional<std::int32_t> value = calculator::fromBase(digits, base);
-    return value ? std::to_string(*value) : refuseConversion();
+    const auto value = calculator::fromBase(digits, base);
+    return value ? std::to_string(*value.value) : refuseConversion(value.reason);
 }
 
 void convertBase() {
@@ -586,16 +603,16 @@ void estimateBodyFat() {
     }
     const auto masses = calculator::bodyMassesKg(sex, age, weight, height);
     if (!masses) {
-        console::printInputError();
+        printMessage(calculatorMessage(masses.reason));
         console::discardOne();
         return;
     }
     std::cout << "Massa grassa: ";
-    printNumber(masses->first);
+    printNumber(masses.value->fatKg);
     std::cout << " Kg";
     lineEnd();
     std::cout << "Massa magra: ";
-    printNumber(masses->second);
+    printNumber(masses.value->leanKg);
     std::cout << " Kg";
     lineEnd();
     console::discardOne();
@@ -640,11 +657,11 @@ void evaluateSimpleExpression() {
         return;
     }
     std::cout << "Risultato: ";
-    const std::optional<std::int32_t> result = calculator::simpleOperation(a, op, b);
+    const auto result = calculator::simpleOperation(a, op, b);
     if (result) {
-        std::cout << *result;
+        std::cout << *result.value;
     } else {
-        std::cout << "Errore: divisione per zero";
+        std::cout << calculatorMessage(result.reason);
     }
     lineEnd();
     console::discardOne();
@@ -667,20 +684,41 @@ void evaluateExpression() {
 
 // --- Equations -----------------------------------------------------------------
 
+// The words shown in place of a solution, for each equation tool's reason.
+const char* equationMessage(equation::Reason reason) {
+    switch (reason) {
+        case equation::Reason::notInForm:
+            return "Errore: l'equazione non \xE8"
+                   " nella forma ax+by=c.";
+        case equation::Reason::coefficientTooLarge: return "Errore: coefficiente troppo grande.";
+        case equation::Reason::invalidOperator: return "Errore: operatore non valido";
+        case equation::Reason::indeterminate:
+            return "L'equazione \xE8"
+                   " indeterminata.";
+        case equation::Reason::impossible: return "L'equazione non ha soluzioni.";
+        case equation::Reason::noRealSolution: return "L'equazione non ammette soluzioni reali.";
+        case equation::Reason::zeroDeterminant:
+            return "Errore: il determinante del sistema lineare \xE8"
+                   " uguale a zero.";
+        case equation::Reason::beyondRange: break;
+    }
+    return "Errore: numeri troppo grandi o troppo piccoli per il calcolo.";
+}
+
 void solveLinearEquation() {
     std::cout << "Inserisci l'equazione di primo grado in forma generica (ax+by=c): ";
     std::string line;
     if (!console::readLine(line)) {
         return;
     }
-    const equation::Answer answer = equation::linearEquationAnswer(line);
-    if (answer.solution) {
+    const auto solution = equation::linearEquationSolution(line);
+    if (solution) {
         std::cout << "x = ";
-        printNumber(answer.solution->x);
+        printNumber(solution.value->x);
         std::cout << " y = ";
-        printNumber(answer.solution->y);
+        printNumber(solution.value->y);
     } else {
-        std::cout << answer.message;
+        std::cout << equationMessage(solution.reason);
     }
     lineEnd();
 }
@@ -697,7 +735,19 @@ void solveQuadraticEquation() {
             return;
         }
     }
-    equation::solveQuadratic(coefficients[0], coefficients[1], coefficients[2]);
+    const auto roots = equation::quadraticRoots(coefficients[0], coefficients[1], coefficients[2]);
+    if (!roots) {
+        std::cout << equationMessage(roots.reason);
+    } else if (!roots.value->x2) {
+        std::cout << "L'equazione \xE8 di primo grado: x = ";
+        printNumber(roots.value->x1);
+    } else {
+        std::cout << "Le soluzioni dell'equazione sono x1 = ";
+        printNumber(roots.value->x1);
+        std::cout << " e x2 = ";
+        printNumber(*roots.value->x2);
+    }
+    lineEnd();
     console::discardOne();
 }
 
@@ -712,23 +762,37 @@ void solveLinearSystem() {
         return;
     }
     // The solution follows an empty line; a message is followed by one.
-    const equation::Answer answer = equation::linearSystemAnswer(first, second);
-    if (answer.solution) {
+    const auto solution = equation::linearSystemSolution(first, second);
+    if (solution) {
         lineEnd();
         std::cout << "x = ";
-        printNumber(answer.solution->x);
+        printNumber(solution.value->x);
         lineEnd();
         std::cout << "y = ";
-        printNumber(answer.solution->y);
+        printNumber(solution.value->y);
         lineEnd();
     } else {
-        std::cout << answer.message;
+        std::cout << equationMessage(solution.reason);
         lineEnd(2);
     }
     console::discardOne();
 }
 
 // --- Chemistry -------------------------------------------------------------------
+
+// The words of each chemistry failure; culprit is the part of the formula
+// that the molar mass refused.
+std::string chemistryMessage(chemestyR::Reason reason, const std::string& culprit) {
+    switch (reason) {
+        case chemestyR::Reason::unsupportedAtom:
+            return "Errore: l'atomo " + culprit + " non e' supportato";
+        case chemestyR::Reason::countTooLarge:
+            return "Errore: il numero di atomi " + culprit + " e' troppo grande";
+        case chemestyR::Reason::firstElementUnknown: return "Elemento non trovato";
+        case chemestyR::Reason::secondElementUnknown: break;
+    }
+    return "Errore: uno o piu' elementi non trovati ";
+}
 
 // Molar mass of a formula typed as one word. The rest of its line stays in
 // the input after the one-character discard, as with every word command.
@@ -740,24 +804,16 @@ void computeMolarMass() {
     if (!console::readWord(formula)) {
         return;
     }
-    // -1 is the failure value, and the function has already said why.
-    const double mass = chemestyR::calculateMolarMass(formula);
-    if (mass != -1) {
+    std::string culprit;
+    const auto mass = chemestyR::molarMass(formula, &culprit);
+    if (mass) {
         lineEnd();
-        std::cout << "La massa molare di " << formula << " e' " << mass;
+        std::cout << "La massa molare di " << formula << " e' " << *mass.value;
         lineEnd();
+    } else {
+        printMessage(chemistryMessage(mass.reason, culprit));
     }
     console::discardOne();
-}
-
-void printBondClass(const std::string& bondClass) {
-    if (bondClass == "0") {
-        printMessage("Errore: uno o piu' elementi non trovati ");
-    } else if (bondClass == "error") {
-        printMessage("Elemento non trovato");
-    } else {
-        printMessage("Il covalente: " + bondClass);
-    }
 }
 
 // Both symbols are whole lines taken as typed, so nothing is left unread.
@@ -775,7 +831,8 @@ void classifyCovalentBond() {
     if (!console::readLine(second)) {
         return;
     }
-    printBondClass(chemestyR::convalenti(first, second));
+    const auto bond = chemestyR::covalentBond(first, second);
+    printMessage(bond ? "Il covalente: " + *bond.value : chemistryMessage(bond.reason, ""));
 }
 
 // --- File cipher -------------------------------------------------------------------

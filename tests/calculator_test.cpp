@@ -1,5 +1,6 @@
-// Unit tests of the calculator computations: powers and roots, angles in
-// degrees, base conversion both ways and the body-composition estimate.
+// Unit tests of the calculator computations: powers and roots, division,
+// angles in degrees, base conversion both ways and the body-composition
+// estimate; a refusal is checked by its reason.
 #include "calculator.h"
 
 #include <gtest/gtest.h>
@@ -7,9 +8,12 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <optional>
+#include <string>
+#include <type_traits>
 
 namespace {
+
+using calculator::Reason;
 
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
@@ -40,7 +44,43 @@ TEST(WrapPower, SquaringAgreesWithTheRepeatedWrappingProduct) {
     }
 }
 
-TEST(WrapDivide, TruncatesTowardZeroAndTheMinimumByMinusOneWraps) {
+const char* nameOf(Reason reason) {
+    switch (reason) {
+        case Reason::divisionByZero: return "divisionByZero";
+        case Reason::unusableBase: return "unusableBase";
+        case Reason::noDigits: return "noDigits";
+        case Reason::notADigit: return "notADigit";
+        case Reason::digitNotBelowBase: return "digitNotBelowBase";
+        case Reason::beyondThirtyTwoBits: return "beyondThirtyTwoBits";
+        case Reason::notPositive: return "notPositive";
+        case Reason::massNotFinite: return "massNotFinite";
+    }
+    return "?";
+}
+
+// A result as text, or the name of the reason there is none, so that a row
+// of a table can expect either.
+template <typename Value>
+std::string shown(const outcome::Result<Value, Reason>& result) {
+    if (!result) {
+        return nameOf(result.reason);
+    }
+    if constexpr (std::is_same_v<Value, std::string>) {
+        return *result.value;
+    } else {
+        return std::to_string(*result.value);
+    }
+}
+
+// What a row expects: a value, or the reason there is none.
+struct Expected {
+    Expected(std::int32_t value) : text(std::to_string(value)) {}
+    Expected(const char* value) : text(value) {}
+    Expected(Reason reason) : text(nameOf(reason)) {}
+    std::string text;
+};
+
+TEST(WholeDivision, TruncatesTowardZeroAndTheMinimumByMinusOneWraps) {
     struct Row {
         std::int32_t a;
         std::int32_t b;
@@ -52,18 +92,24 @@ TEST(WrapDivide, TruncatesTowardZeroAndTheMinimumByMinusOneWraps) {
         {0, 5, 0, 0}, {kMin, -1, kMin, 0}, {kMin, 1, kMin, 0}, {kMax, -1, -kMax, 0},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(calculator::wrapDivide(row.a, row.b), row.quotient) << row.a << " / " << row.b;
-        EXPECT_EQ(calculator::wrapRemainder(row.a, row.b), row.remainder)
-            << row.a << " % " << row.b;
+        const auto division = calculator::wholeDivision(row.a, row.b);
+        ASSERT_TRUE(division.ok()) << row.a << " / " << row.b;
+        EXPECT_EQ(division.value->quotient, row.quotient) << row.a << " / " << row.b;
+        EXPECT_EQ(division.value->remainder, row.remainder) << row.a << " % " << row.b;
+    }
+    for (const std::int32_t a : {5, 0, kMin}) {
+        const auto division = calculator::wholeDivision(a, 0);
+        ASSERT_FALSE(division.ok()) << a << " / 0";
+        EXPECT_EQ(division.reason, Reason::divisionByZero);
     }
 }
 
-TEST(SimpleOperation, AZeroDivisorHasNoResultAndAnUnknownOperatorGivesZero) {
+TEST(SimpleOperation, AZeroDivisorIsRefusedAndAnUnknownOperatorGivesZero) {
     struct Row {
         std::int32_t a;
         char op;
         std::int32_t b;
-        std::optional<std::int32_t> expected;
+        Expected expected;
     };
     const Row rows[] = {
         {2, '+', 3, 5},
@@ -72,13 +118,13 @@ TEST(SimpleOperation, AZeroDivisorHasNoResultAndAnUnknownOperatorGivesZero) {
         {65536, '*', 65536, 0},
         {-7, '/', 2, -3},
         {kMin, '/', -1, kMin},
-        {5, '/', 0, std::nullopt},
-        {0, '/', 0, std::nullopt},
+        {5, '/', 0, Reason::divisionByZero},
+        {0, '/', 0, Reason::divisionByZero},
         {5, '%', 2, 0},
         {5, 'x', 2, 0},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(calculator::simpleOperation(row.a, row.op, row.b), row.expected)
+        EXPECT_EQ(shown(calculator::simpleOperation(row.a, row.op, row.b)), row.expected.text)
             << row.a << ' ' << row.op << ' ' << row.b;
     }
 }
@@ -152,14 +198,16 @@ TEST(ToBase, DigitsMostSignificantFirst) {
         {kMin, 2, "-10000000000000000000000000000000"},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(calculator::toBase(row.number, row.base), row.expected)
+        EXPECT_EQ(shown(calculator::toBase(row.number, row.base)), row.expected)
             << row.number << " in base " << row.base;
     }
 }
 
 TEST(ToBase, RefusesBasesWithoutDecimalDigits) {
     for (const std::int32_t base : {kMin, -2, 0, 1, 11, 16}) {
-        EXPECT_EQ(calculator::toBase(255, base), std::nullopt) << "base " << base;
+        const auto digits = calculator::toBase(255, base);
+        ASSERT_FALSE(digits.ok()) << "base " << base;
+        EXPECT_EQ(digits.reason, Reason::unusableBase) << "base " << base;
     }
 }
 
@@ -181,7 +229,7 @@ TEST(FromBase, ValueOfTheDigits) {
         {"10", kMax, kMax},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(calculator::fromBase(row.digits, row.base), row.expected)
+        EXPECT_EQ(shown(calculator::fromBase(row.digits, row.base)), std::to_string(row.expected))
             << row.digits << " in base " << row.base;
     }
 }
@@ -190,15 +238,31 @@ TEST(FromBase, RefusesWhatIsNotADigitStringOfTheBase) {
     struct Row {
         const char* digits;
         std::int32_t base;
+        Reason reason;
     };
     const Row rows[] = {
-        {"", 10},      {"1A", 16}, {"-1", 10},         {"+1", 10},
-        {" 1", 10},    {"2", 2},   {"19", 9},          {"1", 1},
-        {"0", 0},      {"1", -10}, {"2147483648", 10}, {"11111111111111111111111111111111", 2},
-        {"100", kMax},
+        {"", 10, Reason::noDigits},
+        {"", 1, Reason::noDigits},
+        {"1", 1, Reason::unusableBase},
+        {"0", 0, Reason::unusableBase},
+        {"1", -10, Reason::unusableBase},
+        {"1A", 16, Reason::notADigit},
+        {"-1", 10, Reason::notADigit},
+        {"+1", 10, Reason::notADigit},
+        {" 1", 10, Reason::notADigit},
+        {"1/", 10, Reason::notADigit},  // the character just below "0"
+        {"1:", 10, Reason::notADigit},  // and the one just above "9"
+        {"2", 2, Reason::digitNotBelowBase},
+        {"19", 9, Reason::digitNotBelowBase},
+        {"2147483648", 10, Reason::beyondThirtyTwoBits},
+        {"11111111111111111111111111111111", 2, Reason::beyondThirtyTwoBits},
+        {"100", kMax, Reason::beyondThirtyTwoBits},
+        // From the left, the first fault is the one reported.
+        {"99999999999A", 10, Reason::beyondThirtyTwoBits},
+        {"9A", 9, Reason::digitNotBelowBase},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(calculator::fromBase(row.digits, row.base), std::nullopt)
+        EXPECT_EQ(shown(calculator::fromBase(row.digits, row.base)), Expected(row.reason).text)
             << '"' << row.digits << "\" in base " << row.base;
     }
 }
@@ -206,7 +270,8 @@ TEST(FromBase, RefusesWhatIsNotADigitStringOfTheBase) {
 TEST(FromBase, UndoesToBase) {
     for (const std::int32_t base : {2, 3, 7, 10}) {
         for (const std::int32_t number : {0, 1, 9, 10, 1000, 65535, kMax}) {
-            EXPECT_EQ(calculator::fromBase(*calculator::toBase(number, base), base), number)
+            EXPECT_EQ(*calculator::fromBase(*calculator::toBase(number, base).value, base).value,
+                      number)
                 << number << " in base " << base;
         }
     }
@@ -233,13 +298,13 @@ TEST(BodyFatPercentage, DeurenbergFromTheBodyMassIndex) {
 
 TEST(BodyMassesKg, FatIsThePercentageOfTheWeight) {
     const auto male = calculator::bodyMassesKg('M', 30, 70, 175);
-    ASSERT_TRUE(male);
-    EXPECT_NEAR(male->first, 12.69, 1e-9);
-    EXPECT_NEAR(male->second, 57.31, 1e-9);
+    ASSERT_TRUE(male.ok());
+    EXPECT_NEAR(male.value->fatKg, 12.69, 1e-9);
+    EXPECT_NEAR(male.value->leanKg, 57.31, 1e-9);
     const auto female = calculator::bodyMassesKg('F', 30, 70, 175);
-    ASSERT_TRUE(female);
-    EXPECT_NEAR(female->first, 20.25, 1e-9);
-    EXPECT_NEAR(female->second, 49.75, 1e-9);
+    ASSERT_TRUE(female.ok());
+    EXPECT_NEAR(female.value->fatKg, 20.25, 1e-9);
+    EXPECT_NEAR(female.value->leanKg, 49.75, 1e-9);
 }
 
 TEST(BodyMassesKg, RefusesWhatCannotGiveAFiniteMass) {
@@ -247,13 +312,18 @@ TEST(BodyMassesKg, RefusesWhatCannotGiveAFiniteMass) {
     struct Row {
         double weight;
         double height;
+        Reason reason;
     };
     const Row rows[] = {
-        {0, 175}, {-70, 175}, {70, 0}, {70, -175}, {nan, 175}, {70, nan}, {1e308, 1},
+        {0, 175, Reason::notPositive},     {-70, 175, Reason::notPositive},
+        {70, 0, Reason::notPositive},      {70, -175, Reason::notPositive},
+        {nan, 175, Reason::notPositive},   {70, nan, Reason::notPositive},
+        {1e308, 1, Reason::massNotFinite},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(calculator::bodyMassesKg('M', 30, row.weight, row.height), std::nullopt)
-            << row.weight << ' ' << row.height;
+        const auto masses = calculator::bodyMassesKg('M', 30, row.weight, row.height);
+        ASSERT_FALSE(masses.ok()) << row.weight << ' ' << row.height;
+        EXPECT_EQ(masses.reason, row.reason) << row.weight << ' ' << row.height;
     }
 }
 

@@ -1,28 +1,21 @@
 // Unit tests of the chemistry tools: molar mass of a flat formula and the
-// covalent bond class. Masses are compared as the program prints them.
+// covalent bond class, each a result or a reason, and the two functions kept
+// under their documented contracts. Masses are compared as the program
+// prints them.
 #include "chemestyR.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "test_support.h"
 
 namespace {
 
+using chemestyR::Reason;
 using testsupport::runWithConsole;
-
-struct MassResult {
-    double mass;
-    std::string printed;
-};
-
-MassResult molarMass(const std::string& formula) {
-    MassResult result{};
-    result.printed = runWithConsole([&] { result.mass = chemestyR::calculateMolarMass(formula); });
-    return result;
-}
 
 // The default stream formatting that the "o" command uses.
 std::string shown(double value) {
@@ -31,8 +24,17 @@ std::string shown(double value) {
     return out.str();
 }
 
-std::string unsupported(const std::string& symbol) {
-    return "\nErrore: l'atomo " + symbol + " non e' supportato\n";
+// The mass as the "o" command shows it, checking that the tool printed
+// nothing and succeeded.
+std::string shownMass(const std::string& formula) {
+    outcome::Result<double, Reason> mass;
+    const std::string printed = runWithConsole([&] { mass = chemestyR::molarMass(formula); });
+    EXPECT_EQ(printed, "");
+    if (!mass) {
+        ADD_FAILURE() << "refused";
+        return "";
+    }
+    return shown(*mass.value);
 }
 
 TEST(MolarMass, FormulasOfSymbolsAndCounts) {
@@ -50,9 +52,7 @@ TEST(MolarMass, FormulasOfSymbolsAndCounts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.formula);
-        const MassResult result = molarMass(c.formula);
-        EXPECT_EQ(shown(result.mass), c.expected);
-        EXPECT_EQ(result.printed, "");
+        EXPECT_EQ(shownMass(c.formula), c.expected);
     }
 }
 
@@ -69,90 +69,157 @@ TEST(MolarMass, SingleElementsAcrossTheTable) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.symbol);
-        EXPECT_EQ(shown(molarMass(c.symbol).mass), c.expected);
+        EXPECT_EQ(shownMass(c.symbol), c.expected);
     }
 }
 
-TEST(MolarMass, UnsupportedSymbolsAreNamedAndGiveMinusOne) {
-    const struct {
-        const char* formula;
-        const char* symbol;
-    } cases[] = {
-        {"Co", "Co"},
-        {"h2o", "h"},
-        {"Ca(OH)2", "("},
-        {"2H2O", "2"},
-        {"Abc", "Ab"},
-        {"H2O H", " "},  // a blank is a symbol too
-        {"Ar", "Ar"},
-        {"Po", "Po"},
-        {"At", "At"},
-        {"Rn", "Rn"},
-        {"Fr", "Fr"},
-        {"Ra", "Ra"},
-        {"Ac", "Ac"},
-        {"NaCl\xE8", "\xE8"},
-        {"Xx99999999999", "Xx"},  // the symbol is judged before its count
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.formula);
-        const MassResult result = molarMass(c.formula);
-        EXPECT_EQ(result.mass, -1);
-        EXPECT_EQ(result.printed, unsupported(c.symbol));
+struct Refusal {
+    const char* formula;
+    Reason reason;
+    const char* culprit;
+};
+
+void expectRefusals(const std::vector<Refusal>& refusals) {
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.formula);
+        std::string culprit = "untouched";
+        outcome::Result<double, Reason> mass;
+        const std::string printed =
+            runWithConsole([&] { mass = chemestyR::molarMass(r.formula, &culprit); });
+        ASSERT_FALSE(mass.ok()) << *mass.value;
+        EXPECT_EQ(mass.reason, r.reason);
+        EXPECT_EQ(culprit, r.culprit);
+        EXPECT_EQ(printed, "");
     }
+}
+
+TEST(MolarMass, UnsupportedSymbolsAreNamed) {
+    expectRefusals({
+        {"Co", Reason::unsupportedAtom, "Co"},
+        {"h2o", Reason::unsupportedAtom, "h"},
+        {"Ca(OH)2", Reason::unsupportedAtom, "("},
+        {"2H2O", Reason::unsupportedAtom, "2"},
+        {"Abc", Reason::unsupportedAtom, "Ab"},
+        {"H2O H", Reason::unsupportedAtom, " "},  // a blank is a symbol too
+        {"Ar", Reason::unsupportedAtom, "Ar"},
+        {"Po", Reason::unsupportedAtom, "Po"},
+        {"At", Reason::unsupportedAtom, "At"},
+        {"Rn", Reason::unsupportedAtom, "Rn"},
+        {"Fr", Reason::unsupportedAtom, "Fr"},
+        {"Ra", Reason::unsupportedAtom, "Ra"},
+        {"Ac", Reason::unsupportedAtom, "Ac"},
+        {"NaCl\xE8", Reason::unsupportedAtom, "\xE8"},
+        {"Xx99999999999", Reason::unsupportedAtom, "Xx"},  // the symbol is judged before its count
+    });
 }
 
 TEST(MolarMass, ACountBeyondThirtyTwoBitsIsRefused) {
-    const MassResult largest = molarMass("H2147483647");
-    EXPECT_EQ(shown(largest.mass), "2.16445e+09");
-    EXPECT_EQ(largest.printed, "");
+    EXPECT_EQ(shownMass("H2147483647"), "2.16445e+09");
+    expectRefusals({
+        {"H2147483648", Reason::countTooLarge, "2147483648"},
+        {"OH99999999999", Reason::countTooLarge, "99999999999"},
+        {"H99999999999999999999999", Reason::countTooLarge, "99999999999999999999999"},
+        // The first refused term is the one named.
+        {"H99999999999Xx", Reason::countTooLarge, "99999999999"},
+    });
+}
 
+TEST(MolarMass, NoCulpritNeedBeAskedFor) {
+    const outcome::Result<double, Reason> mass = chemestyR::molarMass("Co");
+    ASSERT_FALSE(mass.ok());
+    EXPECT_EQ(mass.reason, Reason::unsupportedAtom);
+}
+
+// The name and contract the "o" command was written against: the mass, or
+// -1 after the message, a line end before and after it.
+TEST(CalculateMolarMass, GivesTheMassOrMinusOneAfterTheMessage) {
     const struct {
         const char* formula;
-        const char* digits;
+        double mass;
+        const char* printed;
     } cases[] = {
-        {"H2147483648", "2147483648"},
-        {"OH99999999999", "99999999999"},
-        {"H99999999999999999999999", "99999999999999999999999"},
+        {"H2O", 18.0058, ""},
+        {"", 0, ""},
+        {"Co", -1, "\nErrore: l'atomo Co non e' supportato\n"},
+        {"H2147483648", -1, "\nErrore: il numero di atomi 2147483648 e' troppo grande\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.formula);
-        const MassResult result = molarMass(c.formula);
-        EXPECT_EQ(result.mass, -1);
-        EXPECT_EQ(result.printed,
-                  std::string("\nErrore: il numero di atomi ") + c.digits + " e' troppo grande\n");
+        double mass = 0;
+        const std::string printed =
+            runWithConsole([&] { mass = chemestyR::calculateMolarMass(c.formula); });
+        EXPECT_EQ(shown(mass), shown(c.mass));
+        EXPECT_EQ(printed, c.printed);
     }
 }
 
+struct Bond {
+    const char* first;
+    const char* second;
+    outcome::Result<std::string, Reason> expected;
+};
+
+outcome::Result<std::string, Reason> bondClass(const char* name) {
+    return outcome::success<Reason>(std::string(name));
+}
+
+outcome::Result<std::string, Reason> refused(Reason reason) {
+    return outcome::failure<std::string>(reason);
+}
+
 TEST(CovalentBond, ClassesAndUnknownSymbols) {
+    const Bond cases[] = {
+        {"C", "H", bondClass("Puro")},
+        {"H", "H", bondClass("Puro")},
+        {"H", "O", bondClass("Polarizzato")},
+        {"O", "H", bondClass("Polarizzato")},
+        {"Na", "Cl", bondClass("Polarizzato")},  // no ionic class
+        {"Fr", "Ra", bondClass("Puro")},         // known here though absent from the masses
+        // Differences just either side of 0.4 as the values are stored.
+        {"H", "Xe", bondClass("Puro")},
+        {"N", "O", bondClass("Puro")},
+        {"Kr", "Xe", bondClass("Puro")},
+        {"H", "In", bondClass("Polarizzato")},
+        {"H", "Sn", bondClass("Polarizzato")},
+        {"In", "H", bondClass("Polarizzato")},
+        // The first symbol is looked up first; the second only when it is known.
+        {"Fe", "H", refused(Reason::firstElementUnknown)},
+        {"Fe", "Pb", refused(Reason::firstElementUnknown)},
+        {"na", "Cl", refused(Reason::firstElementUnknown)},
+        {"H ", "O", refused(Reason::firstElementUnknown)},
+        {"", "", refused(Reason::firstElementUnknown)},
+        {"H", "Fe", refused(Reason::secondElementUnknown)},
+        {"H", "He", refused(Reason::secondElementUnknown)},
+        {"H", "o", refused(Reason::secondElementUnknown)},
+        {"H", "", refused(Reason::secondElementUnknown)},
+    };
+    for (const Bond& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + "|" + c.second);
+        outcome::Result<std::string, Reason> bond;
+        const std::string printed =
+            runWithConsole([&] { bond = chemestyR::covalentBond(c.first, c.second); });
+        EXPECT_EQ(printed, "");
+        ASSERT_EQ(bond.ok(), c.expected.ok());
+        if (bond) {
+            EXPECT_EQ(*bond.value, *c.expected.value);
+        } else {
+            EXPECT_EQ(bond.reason, c.expected.reason);
+        }
+    }
+}
+
+// The bond-class contract kept under its name: the class, or the sentinel
+// words "error" (first symbol unknown) and "0" (only the second).
+TEST(Convalenti, TurnsEachReasonIntoItsSentinelWord) {
     const struct {
         const char* first;
         const char* second;
         const char* expected;
     } cases[] = {
         {"C", "H", "Puro"},
-        {"H", "H", "Puro"},
         {"H", "O", "Polarizzato"},
-        {"O", "H", "Polarizzato"},
-        {"Na", "Cl", "Polarizzato"},  // no ionic class
-        {"Fr", "Ra", "Puro"},         // known here though absent from the masses
-        // Differences just either side of 0.4 as the values are stored.
-        {"H", "Xe", "Puro"},
-        {"N", "O", "Puro"},
-        {"Kr", "Xe", "Puro"},
-        {"H", "In", "Polarizzato"},
-        {"H", "Sn", "Polarizzato"},
-        {"In", "H", "Polarizzato"},
-        // The first symbol is looked up first; the second only when it is known.
         {"Fe", "H", "error"},
-        {"Fe", "Pb", "error"},
-        {"na", "Cl", "error"},
-        {"H ", "O", "error"},
-        {"", "", "error"},
         {"H", "Fe", "0"},
-        {"H", "He", "0"},
-        {"H", "o", "0"},
-        {"H", "", "0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.first) + "|" + c.second);
