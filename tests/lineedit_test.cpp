@@ -130,6 +130,10 @@ TEST(LineEditor, NoSequenceTakesPartOfACharacterAndNoLoneByteIsInserted) {
          "\xF0\x9F\x98\x80"
          "a"},
         {"a character right after an unfinished sequence", "\x1b[\xC3\xA8", true, "\xC3\xA8"},
+        {"alt with a four-byte character drops it whole",
+         "1\x1b\xF0\x9F\x98\x80"
+         "2",
+         true, "12"},
         {"a character right after ESC O", "\x1bO\xC3\xA8", true, "\xC3\xA8"},
         {"a lone continuation byte",
          "a\xA8"
