@@ -7,48 +7,13 @@
 
 #include <algorithm>
 
+#include "utf8.h"
+
 namespace lineedit {
 
 namespace {
 
 // --- Characters --------------------------------------------------------------------
-
-// The length of the UTF-8 sequence that lead starts: 1 for ASCII, 0 for a
-// byte that starts none (a continuation byte, an overlong lead, beyond
-// U+10FFFF).
-std::size_t sequenceLength(unsigned char lead) {
-    if (lead < 0x80) {
-        return 1;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        return 2;
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        return 4;
-    }
-    return 0;
-}
-
-// Whether byte may stand at position index (1 or more) of a sequence begun by
-// lead; the second byte's narrower ranges refuse overlong forms, surrogates
-// and code points beyond U+10FFFF.
-bool continues(unsigned char lead, std::size_t index, unsigned char byte) {
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (index == 1) {
-        switch (lead) {
-            case 0xE0: low = 0xA0; break;
-            case 0xED: high = 0x9F; break;
-            case 0xF0: low = 0x90; break;
-            case 0xF4: high = 0x8F; break;
-            default: break;
-        }
-    }
-    return byte >= low && byte <= high;
-}
 
 unsigned char byteAt(std::string_view text, std::size_t at) {
     return static_cast<unsigned char>(text[at]);
@@ -63,13 +28,13 @@ struct Prefix {
 
 Prefix utf8Prefix(std::string_view text, std::size_t at) {
     const unsigned char lead = byteAt(text, at);
-    const std::size_t needed = sequenceLength(lead);
+    const auto needed = static_cast<std::size_t>(utf8::sequenceLength(lead));
     if (needed == 0) {
         return {};
     }
     std::size_t length = 1;
     while (length < needed && at + length < text.size() &&
-           continues(lead, length, byteAt(text, at + length))) {
+           utf8::continues(lead, static_cast<int>(length), byteAt(text, at + length))) {
         ++length;
     }
     return {length, length == needed};

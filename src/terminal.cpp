@@ -23,6 +23,8 @@
 #include <streambuf>
 #include <vector>
 
+#include "utf8.h"
+
 namespace terminal {
 
 // --- Screen form -------------------------------------------------------------
@@ -38,45 +40,9 @@ void appendLatin1(unsigned char byte, std::string& screen) {
     }
 }
 
-// The length of the sequence that lead starts: 1 for ASCII, 0 for a byte
-// that starts none (a continuation byte, an overlong lead, beyond U+10FFFF).
-int sequenceLength(unsigned char lead) {
-    if (lead < 0x80) {
-        return 1;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        return 2;
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        return 4;
-    }
-    return 0;
-}
-
-// Whether byte may stand at position index (1 or more) of a sequence begun by
-// lead. The second byte's narrower ranges refuse overlong forms, surrogates
-// and code points beyond U+10FFFF.
-bool continues(unsigned char lead, int index, unsigned char byte) {
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (index == 1) {
-        switch (lead) {
-            case 0xE0: low = 0xA0; break;
-            case 0xED: high = 0x9F; break;
-            case 0xF0: low = 0x90; break;
-            case 0xF4: high = 0x8F; break;
-            default: break;
-        }
-    }
-    return byte >= low && byte <= high;
-}
-
 void repairByte(Utf8Repair& state, unsigned char byte, std::string& screen) {
     if (state.heldCount > 0) {
-        if (continues(state.held[0], state.heldCount, byte)) {
+        if (utf8::continues(state.held[0], state.heldCount, byte)) {
             state.held[state.heldCount++] = byte;
             if (state.heldCount == state.needed) {
                 screen.append(reinterpret_cast<const char*>(state.held),
@@ -89,7 +55,7 @@ void repairByte(Utf8Repair& state, unsigned char byte, std::string& screen) {
         // bytes after it stand for themselves.
         settleUtf8(state, screen);
     }
-    const int length = sequenceLength(byte);
+    const int length = utf8::sequenceLength(byte);
     if (length == 1) {
         screen += static_cast<char>(byte);
     } else if (length == 0) {
