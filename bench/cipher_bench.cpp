@@ -22,7 +22,6 @@
 #include <fstream>
 #include <iostream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,21 +69,19 @@ double timeDd(const fs::path& dir) {
 }
 
 // Seconds taken by encrypt_file on the same file, into a new output unless
-// replacing; its message is swallowed.
+// replacing.
 double timeCipher(const fs::path& dir, bool replacing) {
     if (!replacing) {
         fs::remove(dir / "out");
     } else if (!fs::exists(dir / "out")) {
         std::ofstream(dir / "out") << "old";
     }
-    std::ostringstream sink;
-    std::streambuf* console = std::cout.rdbuf(sink.rdbuf());
     const auto start = Clock::now();
-    cripton::encrypt_file((dir / "big").string(), (dir / "out").string(), "Zentrocalc");
+    const cripton::Status status =
+        cripton::encrypt_file((dir / "big").string(), (dir / "out").string(), "Zentrocalc");
     const std::chrono::duration<double> took = Clock::now() - start;
-    std::cout.rdbuf(console);
-    if (sink.str() != "File processato correttamente.\n\n") {
-        std::cout << "encrypt_file failed: " << sink.str();
+    if (!status) {
+        std::cout << "encrypt_file failed: reason " << static_cast<int>(status.reason) << "\n";
         std::exit(1);
     }
     return took.count();

@@ -3,11 +3,11 @@
 // output file exists beforehand; bit 2: decrypt instead of encrypt), the key up
 // to the first newline, then the file's bytes.
 //
-// Whatever happens, no failure may pass for success and nothing may be lost:
-// success means the output holds exactly the input XOR the key, the key is
-// letters only, and the input is untouched unless it is the output; without
-// the success message an existing output (or the input named twice) keeps its
-// bytes.
+// Whatever happens, nothing is printed, no failure may pass for success and
+// nothing may be lost: done means the output holds exactly the input XOR the
+// key, the key is letters only, and the input is untouched unless it is the
+// output; on a failure an existing output (or the input named twice) keeps
+// its bytes, and a key that is not all letters is the reason given.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -27,7 +27,6 @@ using filebytes::writeFile;
 
 namespace {
 
-const char* const kSuccess = "File processato correttamente.";
 const char* const kOldOutput = "contenuto precedente\n";
 
 const fs::path& workDirectory() {
@@ -95,21 +94,22 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     }
 
     std::ostringstream printed;
+    cripton::Status status;
     {
         fuzzsupport::CoutRedirect redirect(printed.rdbuf());
-        if (decrypt) {
-            cripton::decrypt_file(input.string(), output.string(), key);
-        } else {
-            cripton::encrypt_file(input.string(), output.string(), key);
-        }
+        status = decrypt ? cripton::decrypt_file(input.string(), output.string(), key)
+                         : cripton::encrypt_file(input.string(), output.string(), key);
     }
-    const bool success = printed.str().find(kSuccess) != std::string::npos;
+    fuzzsupport::require(printed.str().empty(), "the cipher printed");
+    const bool success = status.ok();
     if (success) {
         fuzzsupport::require(isLetterKey(key), "success with a key that is not all letters");
         fuzzsupport::require(readFile(output) == xorWithKey(content, key),
                              "the output is not the input XOR the key");
         fuzzsupport::require(sameFile || readFile(input) == content, "the input was changed");
     } else {
+        fuzzsupport::require(isLetterKey(key) || status.reason == cripton::Reason::kBadKey,
+                             "a key that is not all letters refused for another reason");
         fuzzsupport::require(readFile(input) == content, "a failed run changed the input");
         fuzzsupport::require(sameFile || !outputExists || readFile(output) == kOldOutput,
                              "a failed run changed the existing output");

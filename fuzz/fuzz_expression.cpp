@@ -1,6 +1,7 @@
 // Fuzz target for the expression evaluator: any text, malformed or not, gives
 // a value or "malformed" without a crash or undefined behaviour, in time
-// linear in its length (libFuzzer's -timeout catches a blow-up).
+// linear in its length (libFuzzer's -timeout catches a blow-up), and no value
+// from text holding a character that is no part of an expression.
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -35,5 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     // survives a call).
     fuzzsupport::require(sameResult(value, expression::parseExpression(text + " ")),
                          "a trailing blank changed the value");
+    // Nothing is skipped: a character that is no part of an expression
+    // makes the whole text malformed.
+    fuzzsupport::require(
+        !value || text.find_first_not_of("0123456789+-*/() \t") == std::string::npos,
+        "a value from text with a character the evaluator cannot read");
     return 0;
 }

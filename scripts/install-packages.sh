@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++)
 if [ "${1:-}" = --tests ]; then
-    packages+=(clang libclang-rt-14-dev googletest libgtest-dev dpkg-dev file strace)
+    packages+=(clang libclang-rt-14-dev googletest libgtest-dev dpkg-dev file strace acl)
 elif [ $# -gt 0 ]; then
     echo "usage: $0 [--tests]" >&2
     exit 2

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <limits>
 #include <thread>
 
 #include "editing.h"
@@ -119,23 +118,78 @@ void printInputError() {
     printMessage("Errore");
 }
 
+namespace {
+
+bool isBlank(int ch) {
+    return ch == ' ' || ch == '\t';
+}
+
+// After a read that failed: true when it failed for want of memory, which
+// only a text read makes (the stream catches the allocation failure and
+// marks itself bad, with part of the line taken). The text is given back to
+// the system, the rest of the line dropped, and the stream is usable again,
+// or still reports the end of input when the line was the last one.
+bool droppedOverlongText(std::string& text) {
+    if (!std::cin.bad()) {
+        return false;
+    }
+    std::string().swap(text);
+    recoverInput();
+    return true;
+}
+
+}  // namespace
+
 bool readLine(std::string& line) {
-    return static_cast<bool>(std::getline(std::cin, line));
+    if (std::getline(std::cin, line)) {
+        return true;
+    }
+    droppedOverlongText(line);
+    return false;
 }
 
 bool readWord(std::string& word) {
-    return static_cast<bool>(std::cin >> word);
+    if (std::cin >> word) {
+        return true;
+    }
+    droppedOverlongText(word);
+    return false;
 }
 
-bool readWordWithRest(std::string& word, std::string& rest) {
-    rest.clear();
-    if (!readWord(word)) {
+bool readLineOrError(std::string& line) {
+    if (readLine(line)) {
+        return true;
+    }
+    if (!inputEnded()) {
+        printInputError();
+    }
+    return false;
+}
+
+bool readWordOrError(std::string& word) {
+    if (readWord(word)) {
+        return true;
+    }
+    if (!inputEnded()) {
+        printInputError();
+    }
+    return false;
+}
+
+bool readLastWord(std::string& answer) {
+    if (!readWord(answer)) {
         return false;
     }
-    if (!std::getline(std::cin, rest)) {
-        // Nothing followed the word: the input ended there, which is all the
-        // next read needs to know.
-        std::cin.clear(std::ios::eofbit);
+    if (std::cin.eof()) {
+        return true;  // nothing follows the word
+    }
+    std::string rest;
+    if (!std::getline(std::cin, rest) && droppedOverlongText(rest)) {
+        std::string().swap(answer);
+        return false;
+    }
+    if (rest.find_first_not_of(" \t") != std::string::npos) {
+        answer += rest;
     }
     return true;
 }
@@ -144,46 +198,55 @@ bool readChar(char& ch) {
     return static_cast<bool>(std::cin >> ch);
 }
 
+bool finishAnswerLine() {
+    if (!std::cin.good()) {
+        // The input has ended (or a failure was already recovered): nothing
+        // is left, and asking would wait for a new line at a terminal.
+        return true;
+    }
+    // The rest of the line is scanned, not stored, so that a line of any
+    // length is dropped in constant memory.
+    std::streambuf* const buffer = std::cin.rdbuf();
+    bool onlyBlanks = true;
+    for (;;) {
+        const int ch = buffer->sbumpc();
+        if (ch == std::char_traits<char>::eof()) {
+            std::cin.setstate(std::ios::eofbit);
+            break;
+        }
+        if (ch == '\n') {
+            break;
+        }
+        if (!isBlank(ch)) {
+            onlyBlanks = false;
+        }
+    }
+    return onlyBlanks;
+}
+
 void recoverInput() {
-    if (std::cin.eof()) {
-        // Nothing is left to drop, and asking for the rest of the line would
-        // wait for a new one at a terminal, where Ctrl-D ends the input only
-        // for the read that met it. The end stays reported.
-        std::cin.clear(std::ios::eofbit);
-        return;
-    }
-    std::cin.clear();
-    // Reaching the end here sets the end-of-file flag again, which is what
-    // tells the caller that nothing more will come.
-    std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    // Marked as a failed read, the line is recovered by the number check,
+    // the one place where the error state of standard input is cleared.
+    std::cin.setstate(std::ios::failbit);
+    controlgeneral::isNumber(0);
 }
 
-bool finishNumberLine() {
+bool numberStandsAlone(std::string_view alsoEnding) {
     if (std::cin.fail()) {
-        recoverInput();
         return false;
     }
-    std::string rest;
-    std::getline(std::cin, rest);
-    return rest.empty();
-}
-
-bool failAtDecimalSeparator() {
-    // The number stopped at the character after it, which is therefore in the
-    // buffer already: looking at it never waits for the user.
     if (std::cin.eof()) {
-        return false;
+        return true;
     }
+    // The number read stopped at the character after the number, which is
+    // therefore in the buffer already: looking at it never waits.
     const int next = std::cin.peek();
-    if (next != '.' && next != ',') {
-        return false;
+    if (next == std::char_traits<char>::eof() || next == '\n' || isBlank(next) ||
+        alsoEnding.find(static_cast<char>(next)) != std::string_view::npos) {
+        return true;
     }
     std::cin.setstate(std::ios::failbit);
-    return true;
-}
-
-void discardOne() {
-    std::cin.ignore();
+    return false;
 }
 
 bool inputEnded() {
@@ -200,7 +263,7 @@ void beginCommandPrompt() {
 
 bool readFileName(std::string& name) {
     expectAnswerKind(editing::AnswerKind::kFileName);
-    const bool read = readWord(name);
+    const bool read = readWordOrError(name);
     expectAnswerKind(editing::AnswerKind::kAnswer);
     return read;
 }

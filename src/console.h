@@ -2,23 +2,24 @@
 //
 // Output: a line end is a newline; prompts and the input marker "Path: "
 // carry no line end, so the user types on the same line. Output is flushed
-// only when someone waits for it: before every read of standard input (the
-// stream tie), before a pause or a shell command, before long work that
-// prints nothing, and at the end of the run. At a terminal the layer below
-// (terminal.h) gives the screen its UTF-8 form, and the line editor
-// (editing.h) edits the input lines.
-// Input: every read is from standard input. A read that fails before the end
-// of input is recovered (recoverInput) by the dialogue that made it, through
-// the number check, a read that reports "Errore", or by hand, so that no
-// command hands a failed stream back to the command loop; end of input is
-// reported by inputEnded() so that no dialogue ever asks again forever.
+// only when someone waits for it: by the input buffer itself before it waits
+// for standard input (terminal.h; the streams are not tied), before a pause
+// or a shell command, before long work that prints nothing, and at the end of
+// the run. At a terminal the layer below (terminal.h) gives the screen its
+// UTF-8 form, and the line editor (editing.h) edits the input lines.
+// Input: every read is from standard input and follows the answer rule below.
+// A read that fails before the end of input is recovered by the dialogue that
+// made it, through the number check or recoverInput, so that no command hands
+// a failed stream back to the command loop; end of input is reported by
+// inputEnded() so that no dialogue ever asks again forever.
 #pragma once
 
 #include <cstdint>
 #include <iostream>
 #include <string>
 #include <string_view>
-#include <type_traits>
+
+#include "controlgeneral.h"
 
 namespace console {
 
@@ -62,69 +63,92 @@ void printMessage(std::string_view text);
 void printInputError();
 
 // --- Input ----------------------------------------------------------------
+//
+// The answer rule, which every read below applies. A number answer is a
+// number followed by a blank (a space or a tab), the line end or the end of
+// input: anything glued to it ("1e3" or "0x10" where a whole number is read,
+// "5kg", "4.4" where a whole number is read, "1.000.000" or "2,5" where a
+// decimal is read) makes the read fail, so that no part of it becomes the next
+// answer or the next command. Where a decimal is read, what the stream reads as
+// one number is one number ("1e3" is 1000), and the decimal separator is the
+// point. Several answers may share a line inside a dialogue; the dialogue's
+// last answer ends with finishAnswerLine, which drops the rest of its line, so
+// nothing typed inside a dialogue ever reaches the command prompt.
+//
+// A line too long for memory is not the end of input: the read fails, the
+// line is dropped up to its newline, and inputEnded() stays false, so that
+// the dialogue reports it as it reports any answer it cannot read.
 
 // Line read: the rest of the current line, newline consumed and not stored.
-// False when no line could be delivered (end of input or a failed stream).
+// False when no line could be delivered: at the end of input, or for a line
+// too long for memory (line is then empty).
 bool readLine(std::string& line);
 
 // Word read: one blank-delimited word; the rest of the line stays unread.
+// False at the end of input, or for a word too long for memory (word is then
+// empty and its line dropped).
 bool readWord(std::string& word);
 
-// Word read that finishes its line: one word as readWord takes it, then the
-// rest of that line, consumed and stored in rest without its newline (empty
-// at the end of input). False when no word could be read.
-bool readWordWithRest(std::string& word, std::string& rest);
+// The two reads above for dialogues that have no message of their own for an
+// answer they cannot read: a line too long for memory also prints the input
+// error. Nothing is printed at the end of input.
+bool readLineOrError(std::string& line);
+bool readWordOrError(std::string& word);
 
-// Word read of a file name: at a terminal, Tab completes the name from the
-// file system while it is typed.
+// Word read for the last answer of a dialogue whose tool judges the answer's
+// text itself (the key, the formula): one word, then the rest of its line,
+// consumed. When that rest holds more than blanks the answer is the word with
+// the rest as typed, blanks included, which the tool then refuses as it
+// refuses any answer of that shape. False when no word could be read, or the
+// rest of its line was too long for memory (the line is then dropped).
+bool readLastWord(std::string& answer);
+
+// Word read of a file name, as readWordOrError: at a terminal, Tab completes
+// the name from the file system while it is typed.
 bool readFileName(std::string& name);
 
 // Character read: the next character that is not a blank or line end.
 bool readChar(char& ch);
 
-// Clears a failed state of standard input and drops the rest of its line, so
-// that the next read starts on the next line.
+// The end of a dialogue whose last answer left the rest of its line unread:
+// drops that rest. True when it held nothing but blanks; false when anything
+// more was typed there, and the dialogue then refuses its last answer with its
+// error message instead of computing. Never waits once the input has ended.
+bool finishAnswerLine();
+
+// Recovers a read that failed, or whose answer the dialogue refuses, before
+// the rest of its line was read: the error state is cleared and the rest of
+// the line dropped, as the number check does after a failed number read.
 void recoverInput();
 
-// Finishes the current input line after a number read: false when the read
-// failed (the error state is then cleared and the line dropped) or when
-// anything, even a blank, followed the number.
-bool finishNumberLine();
+// True when a number has just been read and what follows lets it stand as an
+// answer: a blank, the line end, the end of input, or one of alsoEnding.
+// Otherwise standard input is failed, for the recovery.
+bool numberStandsAlone(std::string_view alsoEnding);
 
 // The number reads. "Leading" reads skip white space, line ends included,
-// and leave whatever follows the number unread, so that several values can
-// share a line. "WholeLine" reads apply the number check: true only for a
-// clean number with nothing after it, and the rest of the line is consumed
-// either way. The "OrError" forms print the input error when they fail, and
-// the leading ones also recover standard input, so that no result is made
-// from a value nobody typed.
-//
-// A leading read of a whole number also fails when a "." or "," follows the
-// number at once, and leaves standard input failed for the recovery: a plain
-// integer read would stop there and leave the fraction to be taken as the
-// next answer or the next command. A blank or a line end ends it as usual.
-
-// True when the whole number just read is followed at once by "." or ",";
-// standard input is then failed.
-bool failAtDecimalSeparator();
+// read a number by the answer rule and leave what follows it unread, so that
+// several values can share a line; alsoEnding names characters that may also
+// follow the number at once (an operator after an operand). "WholeLine" reads
+// apply the number check, controlgeneral::isNumber: true only for a clean
+// number with nothing after it, and the rest of the line is consumed either
+// way. The "OrError" forms print the input error when they fail, and the
+// leading ones also recover standard input, so that no result is made from a
+// value nobody typed.
 
 // False when no number was read; nothing is printed and nothing recovered.
 template <typename Number>
-bool readLeadingNumber(Number& value) {
+bool readLeadingNumber(Number& value, std::string_view alsoEnding = {}) {
     std::cin >> value;
-    if (std::cin.fail()) {
-        return false;
-    }
-    if constexpr (std::is_integral_v<Number>) {
-        return !failAtDecimalSeparator();
-    }
-    return true;
+    return numberStandsAlone(alsoEnding);
 }
 
 template <typename Number>
 bool readWholeLineNumber(Number& value) {
     std::cin >> value;
-    return finishNumberLine();
+    // The check does not look at the value; converting a double that does
+    // not fit an int would be undefined, so none is passed.
+    return controlgeneral::isNumber(0);
 }
 
 template <typename Number>
@@ -145,10 +169,6 @@ bool readLeadingNumberOrError(Number& value) {
     recoverInput();
     return false;
 }
-
-// One-character discard: the common end of a command, which drops the line
-// end that a word or number read leaves behind.
-void discardOne();
 
 // True once standard input has reached its end: a dialogue that sees it
 // stops asking, and the command loop then leaves.

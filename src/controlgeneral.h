@@ -1,5 +1,7 @@
 // The two input checks: the shape of a command line, and the number check
-// that finishes a line after a number read.
+// that finishes a line after a number read. The number check is the one place
+// where a failed read of standard input is recovered: every read of the
+// console that checks or recovers goes through it.
 #pragma once
 
 #include <string>
@@ -10,9 +12,12 @@ namespace controlgeneral {
 // one byte long. The empty string passes.
 bool isOneorWord(std::string text);
 
-// Finishes the current input line after a number read. False when the read
-// failed (the error state is then cleared and the line dropped) or when
-// anything, even a blank, followed the number. The value is not examined.
+// Finishes the current input line of standard input after a number read.
+// False when the read failed: the error state is then cleared and the rest of
+// the line dropped (nothing is dropped once the input has ended, which stays
+// reported). False too when anything, even a blank, followed the number; the
+// rest of the line is consumed either way, without being held in memory. The
+// value is not examined.
 bool isNumber(int value);
 
 }  // namespace controlgeneral

@@ -2,14 +2,18 @@
 //
 // Nothing is lost on failure: the result is written to a temporary file in the
 // output's directory and renamed over the output only once every byte has been
-// read and written, so a refused key, an unreadable input or an unwritable
-// output leaves an existing output exactly as it was, and naming the input as
-// the output transforms it in place without ever emptying it first. A stop by
-// SIGINT, SIGTERM or SIGHUP removes the temporary file first; one left by a
-// run that could do nothing (SIGKILL, a power cut) carries its process id and
-// is removed by the next run that writes into the same directory.
-// An output that is not a regular file (a terminal, /dev/null, a pipe) holds
-// no content to lose and is written directly.
+// read and written and the input is seen to be still what was read, so a
+// refused key, an unreadable or changing input or an unwritable output leaves
+// an existing output exactly as it was, and naming the input as the output
+// transforms it in place without ever emptying it first. A replacement gets the
+// old file's owner, group, extended attributes (its ACL among them) and mode
+// before its first byte, so nobody may read it whom the old file kept out.
+// A signal whose default action ends the program removes the temporary file
+// first; SIGINT may instead cancel the work, where the caller asks for that.
+// One left by a run that could do nothing (SIGKILL, a power cut) carries its
+// process id and is removed by the next run that writes into the same
+// directory. An output that is not a regular file (a terminal, /dev/null, a
+// pipe) holds no content to lose and is written directly.
 // The file is streamed through one page-aligned buffer; the key position is
 // carried from block to block, so files of any length keep byte n paired with
 // key[n mod L].
@@ -19,19 +23,19 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <memory>
+#include <variant>
 #include <vector>
-
-#include "console.h"
 
 // The XOR loop is compiled twice on x86-64, for AVX2 and for the baseline, and
 // the loader picks the one the processor runs: the binary still runs on any
@@ -51,19 +55,11 @@ constexpr std::size_t kBlockSize = 256 * 1024;
 // into one a few bytes off an alignment about twice as slowly.
 constexpr std::size_t kBlockAlignment = 4096;
 
-constexpr const char* kMissingInput = "Errore: il file di input non esiste.";
-constexpr const char* kBadKey = "Errore: la chiave deve contenere solo caratteri alfabetici.";
-constexpr const char* kUnreadableInput = "Errore: impossibile leggere il file di input.";
-constexpr const char* kUnwritableOutput = "Errore: impossibile scrivere il file di output.";
-constexpr const char* kHardLinkedOutput =
-    "Errore: il file di output \xE8 un altro nome del file di input.";
-
 // Temporary files are named ".zentrocalc-<pid>-XXXXXX" beside the output.
 constexpr const char kTemporaryPrefix[] = ".zentrocalc-";
 
-void report(const char* message) {
-    std::cout << message;
-    console::lineEnd();
+Status failed(Reason reason) {
+    return outcome::failure<std::monostate, Reason>(reason);
 }
 
 // Only the ASCII letters, as isalpha sees them in the C locale; an empty key
@@ -88,8 +84,40 @@ bool isLetterKey(const std::string& key) {
 // this run.
 char temporaryPath[PATH_MAX];
 volatile sig_atomic_t temporaryArmed = 0;
+// Set by SIGINT when it cancels the work; the work looks at it between
+// blocks and after every call that a signal interrupts.
+volatile sig_atomic_t cancelRequested = 0;
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the program and that may come from
+// outside it: the terminal's keys, kill, timers, CPU limits, the real-time
+// signals. Left out are SIGPIPE and SIGXFSZ, which the work ignores so that
+// they fail a write instead, and the faults the processor raises in the
+// program itself (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS), which
+// belong to the sanitizers and debuggers, and after which no more of the
+// program should run.
+constexpr int kEndingSignals[] = {
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+    SIGHUP,    SIGINT,  SIGQUIT, SIGABRT,   SIGUSR1, SIGUSR2,
+    SIGALRM,   SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO};
+
+sigset_t endingSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : kEndingSignals) {
+        sigaddset(&set, signal);
+    }
+#ifdef SIGRTMIN
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+        sigaddset(&set, signal);
+    }
+#endif
+    return set;
+}
 
 // Removes the temporary file and ends the program as the signal would have:
 // the default action runs once this handler returns, as the signal is
@@ -102,67 +130,95 @@ void removeTemporaryAndStop(int signal) {
     ::raise(signal);
 }
 
+void requestCancel(int) {
+    cancelRequested = 1;
+}
+
 // Installed for the duration of one cipher's work, the previous dispositions
-// restored afterwards. A stop signal removes the temporary file; a file-size
-// limit (SIGXFSZ) or a reader that went away (SIGPIPE) makes the write fail
-// instead of killing the program, so the usual error path runs.
+// restored afterwards. An ending signal removes the temporary file, or with
+// kCancels SIGINT asks the work to stop; a signal that was ignored (nohup)
+// stays ignored, and one that another part of the process handles is left to
+// it, but for the terminal's and kill's own. A file-size limit (SIGXFSZ) or a reader that went away
+// (SIGPIPE) makes the write fail instead of killing the program, so the
+// usual error path runs.
 class WorkSignals {
 public:
-    WorkSignals() {
-        struct sigaction stop {};
-        stop.sa_handler = removeTemporaryAndStop;
-        sigemptyset(&stop.sa_mask);
-        for (std::size_t i = 0; i < kStopCount; ++i) {
-            ::sigaction(kStopSignals[i], nullptr, &previousStop[i]);
-            // A signal that was ignored (nohup) stays ignored.
-            if (previousStop[i].sa_handler != SIG_IGN) {
-                ::sigaction(kStopSignals[i], &stop, nullptr);
+    explicit WorkSignals(Interrupt interrupt) {
+        cancelRequested = 0;
+        const sigset_t ending = endingSignals();
+        for (int signal = 1; signal < NSIG; ++signal) {
+            if (sigismember(&ending, signal) != 1) {
+                continue;
             }
+            const bool cancels = signal == SIGINT && interrupt == Interrupt::kCancels;
+            take(signal, cancels ? requestCancel : removeTemporaryAndStop, ending,
+                 isTerminalSignal(signal) ? Take::kUnlessIgnored : Take::kOnlyAtDefault);
         }
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        ::sigaction(SIGXFSZ, &ignore, &previousFileSize);
-        ::sigaction(SIGPIPE, &ignore, &previousPipe);
+        take(SIGXFSZ, SIG_IGN, ending, Take::kAlways);
+        take(SIGPIPE, SIG_IGN, ending, Take::kAlways);
     }
     ~WorkSignals() {
         temporaryArmed = 0;
-        for (std::size_t i = 0; i < kStopCount; ++i) {
-            ::sigaction(kStopSignals[i], &previousStop[i], nullptr);
+        for (int signal = 1; signal < NSIG; ++signal) {
+            if (taken_[signal]) {
+                ::sigaction(signal, &previous_[signal], nullptr);
+            }
         }
-        ::sigaction(SIGXFSZ, &previousFileSize, nullptr);
-        ::sigaction(SIGPIPE, &previousPipe, nullptr);
     }
     WorkSignals(const WorkSignals&) = delete;
     WorkSignals& operator=(const WorkSignals&) = delete;
 
 private:
-    static constexpr std::size_t kStopCount = sizeof kStopSignals / sizeof kStopSignals[0];
-    struct sigaction previousStop[kStopCount] {};
-    struct sigaction previousFileSize {};
-    struct sigaction previousPipe {};
+    enum class Take { kAlways, kUnlessIgnored, kOnlyAtDefault };
+
+    // The signals of the terminal and of the usual kill, which the program's
+    // own layers may be handling with handlers that end it too: the work
+    // takes them over. Any other signal with a handler belongs to someone
+    // who expects it (libFuzzer's SIGALRM, a profiler's SIGPROF) and
+    // does not end the program.
+    static bool isTerminalSignal(int signal) {
+        return signal == SIGINT || signal == SIGTERM || signal == SIGHUP || signal == SIGQUIT;
+    }
+
+    // No other ending signal breaks into a handler: the first one decides.
+    void take(int signal, void (*handler)(int), const sigset_t& held, Take when) {
+        struct sigaction& previous = previous_[signal];
+        if (::sigaction(signal, nullptr, &previous) != 0) {
+            return;
+        }
+        const bool ignored = !(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN;
+        const bool atDefault = !(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_DFL;
+        if ((when == Take::kUnlessIgnored && ignored) ||
+            (when == Take::kOnlyAtDefault && !atDefault)) {
+            return;
+        }
+        struct sigaction action {};
+        action.sa_handler = handler;
+        action.sa_mask = held;
+        taken_[signal] = ::sigaction(signal, &action, nullptr) == 0;
+    }
+
+    struct sigaction previous_[NSIG] {};
+    bool taken_[NSIG]{};
 };
 
-// Holds the stop signals back while the temporary file changes its name, so
-// that the handler never removes a name that is no longer this run's.
-class StopSignalsHeld {
+// Holds the ending signals back while the temporary file changes its name,
+// so that the handler never removes a name that is no longer this run's and
+// a cancel comes either before the rename or not at all.
+class EndingSignalsHeld {
 public:
-    StopSignalsHeld() {
-        sigset_t held;
-        sigemptyset(&held);
-        for (int signal : kStopSignals) {
-            sigaddset(&held, signal);
-        }
-        ::sigprocmask(SIG_BLOCK, &held, &previous);
+    EndingSignalsHeld() {
+        const sigset_t held = endingSignals();
+        ::sigprocmask(SIG_BLOCK, &held, &previous_);
     }
-    ~StopSignalsHeld() {
-        ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    ~EndingSignalsHeld() {
+        ::sigprocmask(SIG_SETMASK, &previous_, nullptr);
     }
-    StopSignalsHeld(const StopSignalsHeld&) = delete;
-    StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
 
 private:
-    sigset_t previous{};
+    sigset_t previous_{};
 };
 
 // --- Where the output goes ------------------------------------------------
@@ -200,15 +256,14 @@ bool userMayWrite(const std::string& path) {
     return true;
 }
 
-// Fills plan for output. False, with the reason printed, when the output can
-// never be written soundly: a name that is no file name, a directory, a block
-// device (it holds content that no rename could keep), an existing file this
-// user could not write, or a second hard link to the input, which a rename
-// would split from it.
-bool planOutput(const std::string& output, const struct stat& inputStatus, OutputPlan& plan) {
+// Fills plan for output; the reason when the output can never be written
+// soundly: a name that is no file name, a directory, a block device (it holds
+// content that no rename could keep), an existing file this user could not
+// write, or a file with a second hard link, which a rename would split from
+// the other name (the input's, or any other).
+Status planOutput(const std::string& output, const struct stat& inputStatus, OutputPlan& plan) {
     if (output.empty() || output.back() == '/') {
-        report(kUnwritableOutput);
-        return false;
+        return failed(Reason::kUnwritableOutput);
     }
     plan.target = output;
     // Writing through a symbolic link must change the file it names, not
@@ -220,28 +275,25 @@ bool planOutput(const std::string& output, const struct stat& inputStatus, Outpu
     plan.directory = directoryOf(plan.target);
     if (::stat(plan.target.c_str(), &plan.status) != 0) {
         if (errno != ENOENT) {
-            report(kUnwritableOutput);
-            return false;
+            return failed(Reason::kUnwritableOutput);
         }
         plan.kind = OutputKind::kNew;
-        return true;
+        return outcome::done<Reason>();
     }
     if (S_ISCHR(plan.status.st_mode) || S_ISFIFO(plan.status.st_mode)) {
         plan.kind = OutputKind::kDirect;
-        return true;
+        return outcome::done<Reason>();
     }
     if (!S_ISREG(plan.status.st_mode) || !userMayWrite(plan.target)) {
-        report(kUnwritableOutput);
-        return false;
+        return failed(Reason::kUnwritableOutput);
     }
-    const bool sameFile =
-        plan.status.st_dev == inputStatus.st_dev && plan.status.st_ino == inputStatus.st_ino;
-    if (sameFile && plan.status.st_nlink > 1) {
-        report(kHardLinkedOutput);
-        return false;
+    if (plan.status.st_nlink > 1) {
+        const bool sameFile =
+            plan.status.st_dev == inputStatus.st_dev && plan.status.st_ino == inputStatus.st_ino;
+        return failed(sameFile ? Reason::kOutputIsTheInput : Reason::kOutputHasOtherNames);
     }
     plan.kind = OutputKind::kExisting;
-    return true;
+    return outcome::done<Reason>();
 }
 
 // The mode that the file would have had if it had been written in place: an
@@ -254,6 +306,134 @@ mode_t modeFor(const OutputPlan& plan) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
+}
+
+// --- Extended attributes of a replaced output ----------------------------------
+
+// Reads an attribute list or value through get, called as listxattr and
+// getxattr are, with a buffer and its size (0 asks for the size). The value
+// may grow between the two calls; the read is then tried again. False with
+// errno set when it cannot be read.
+template <typename Get>
+bool readSized(Get get, std::string& bytes) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const ssize_t size = get(nullptr, 0);
+        if (size < 0) {
+            return false;
+        }
+        bytes.assign(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = get(bytes.data(), bytes.size());
+        if (got >= 0) {
+            bytes.resize(static_cast<std::size_t>(got));
+            return true;
+        }
+        if (errno != ERANGE) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// The attribute names of the file at path, or of fd when path is null, as
+// listxattr gives them: each ended by a zero byte.
+bool readNameList(const char* path, int fd, std::string& list) {
+    return readSized(
+        [&](char* buffer, std::size_t size) {
+            return path != nullptr ? ::listxattr(path, buffer, size)
+                                   : ::flistxattr(fd, buffer, size);
+        },
+        list);
+}
+
+// The value of attribute name of the file at path, or of fd when path is
+// null.
+bool readValue(const char* path, int fd, const std::string& name, std::string& value) {
+    return readSized(
+        [&](char* buffer, std::size_t size) {
+            return path != nullptr ? ::getxattr(path, name.c_str(), buffer, size)
+                                   : ::fgetxattr(fd, name.c_str(), buffer, size);
+        },
+        value);
+}
+
+// The attribute names of the file at path, or of fd when path is null. A
+// file system without extended attributes has none.
+bool attributeNames(const char* path, int fd, std::vector<std::string>& names) {
+    std::string list;
+    if (!readNameList(path, fd, list) && errno != ENOTSUP) {
+        return false;
+    }
+    names.clear();
+    for (std::size_t start = 0; start < list.size();) {
+        const std::size_t end = std::min(list.find('\0', start), list.size());
+        if (end > start) {
+            names.push_back(list.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+// Attributes that speak for the old content, not for who may use the file:
+// file capabilities would hand the old program's rights to the new bytes (as
+// set-ID bits would), and integrity signatures would no longer match them.
+bool describesTheOldContent(const std::string& name) {
+    return name == "security.capability" || name == "security.ima" || name == "security.evm";
+}
+
+// Gives the temporary file out the extended attributes of the file at path,
+// the ACL (system.posix_acl_access) among them, but those that describe the
+// old content: each one is set unless out already has it with the same value
+// (the security label a new file gets in the same directory), and those out
+// got from the directory (a default ACL) that the old file lacks are removed;
+// the security attributes that the system gives every new file are left to
+// it. False when any of this fails.
+bool copyExtendedAttributes(const std::string& path, int out) {
+    std::vector<std::string> oldNames;
+    std::vector<std::string> newNames;
+    if (!attributeNames(path.c_str(), -1, oldNames) || !attributeNames(nullptr, out, newNames)) {
+        return false;
+    }
+    for (const std::string& name : newNames) {
+        const bool keptBySystem = name.rfind("security.", 0) == 0;
+        if (!keptBySystem && std::find(oldNames.begin(), oldNames.end(), name) == oldNames.end() &&
+            ::fremovexattr(out, name.c_str()) != 0) {
+            return false;
+        }
+    }
+    for (const std::string& name : oldNames) {
+        if (describesTheOldContent(name)) {
+            continue;
+        }
+        std::string value;
+        if (!readValue(path.c_str(), -1, name, value)) {
+            if (errno == ENODATA) {
+                continue;  // gone since the list was read
+            }
+            return false;
+        }
+        std::string present;
+        const bool same = readValue(nullptr, out, name, present) && present == value;
+        if (!same && ::fsetxattr(out, name.c_str(), value.data(), value.size(), 0) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Gives the temporary file, before any byte is written, what a file written
+// in place would keep: an existing output's owner and group (which needs root
+// or a group of this user's; a file is not handed to another owner), its
+// extended attributes and its mode; a new output the usual mode. The mode
+// comes last, as setting an ACL sets the group bits too. False when any of
+// them cannot be kept.
+bool prepareTemporary(int out, const OutputPlan& plan) {
+    if (plan.kind == OutputKind::kExisting &&
+        (::fchown(out, plan.status.st_uid, plan.status.st_gid) != 0 ||
+         !copyExtendedAttributes(plan.target, out))) {
+        return false;
+    }
+    return ::fchmod(out, modeFor(plan)) == 0;
 }
 
 // --- The transformation -----------------------------------------------------
@@ -297,21 +477,25 @@ std::size_t xorWithKey(unsigned char* bytes, std::size_t count,
     return (phase + count) % keyLength;
 }
 
-// Reads up to size bytes; -1 on a read error, 0 at the end of the input.
+// Reads up to size bytes; -1 on a read error or a cancel, 0 at the end of
+// the input.
 long readSome(int fd, unsigned char* buffer, std::size_t size) {
     for (;;) {
         const ssize_t got = ::read(fd, buffer, size);
-        if (got >= 0 || errno != EINTR) {
+        if (got >= 0 || errno != EINTR || cancelRequested) {
             return static_cast<long>(got);
         }
     }
 }
 
 // True only when every byte was written; a short write goes on from where it
-// stopped.
+// stopped, unless the work was cancelled.
 bool writeAll(int fd, const unsigned char* bytes, std::size_t count) {
     while (count > 0) {
         const ssize_t put = ::write(fd, bytes, count);
+        if (cancelRequested) {
+            return false;
+        }
         if (put < 0) {
             if (errno == EINTR) {
                 continue;
@@ -330,9 +514,11 @@ struct FreeBlock {
     }
 };
 
-enum class StreamResult { kDone, kReadFailed, kWriteFailed };
+enum class StreamResult { kDone, kReadFailed, kWriteFailed, kCancelled };
 
-StreamResult transform(int in, int out, const std::string& key) {
+// Streams in through the key into out; bytesRead counts what was read.
+StreamResult transform(int in, int out, const std::string& key, off_t& bytesRead) {
+    bytesRead = 0;
     const std::unique_ptr<unsigned char, FreeBlock> block(
         static_cast<unsigned char*>(std::aligned_alloc(kBlockAlignment, kBlockSize)));
     if (!block) {
@@ -341,27 +527,53 @@ StreamResult transform(int in, int out, const std::string& key) {
     const std::vector<unsigned char> pattern = repeatKey(key);
     std::size_t phase = 0;
     for (;;) {
+        if (cancelRequested) {
+            return StreamResult::kCancelled;
+        }
         const long got = readSome(in, block.get(), kBlockSize);
         if (got < 0) {
-            return StreamResult::kReadFailed;
+            return cancelRequested ? StreamResult::kCancelled : StreamResult::kReadFailed;
         }
         if (got == 0) {
             return StreamResult::kDone;
         }
         const std::size_t count = static_cast<std::size_t>(got);
+        bytesRead += static_cast<off_t>(count);
         phase = xorWithKey(block.get(), count, pattern, key.size(), phase);
         if (!writeAll(out, block.get(), count)) {
-            return StreamResult::kWriteFailed;
+            return cancelRequested ? StreamResult::kCancelled : StreamResult::kWriteFailed;
         }
     }
 }
 
+// True when the input still is what was read: exactly as many bytes as its
+// size said when the work began, and its size and modification time as they
+// were then. An input cut, grown or rewritten during the work gives an output
+// that matches no version of it.
+bool inputUnchanged(int in, const struct stat& before, off_t bytesRead) {
+    struct stat now {};
+    return ::fstat(in, &now) == 0 && bytesRead == before.st_size && now.st_size == before.st_size &&
+           now.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
+}
+
+// The reason a failed stream gives the caller.
+Reason reasonFor(StreamResult result) {
+    switch (result) {
+        case StreamResult::kReadFailed: return Reason::kUnreadableInput;
+        case StreamResult::kCancelled: return Reason::kCancelled;
+        case StreamResult::kDone:
+        case StreamResult::kWriteFailed: break;
+    }
+    return Reason::kUnwritableOutput;
+}
+
 // Reserves disk blocks for size bytes of out without changing its length:
 // ext4 then writes a new file about a fifth faster than when it allocates
-// the blocks as the writes come. The length still grows only with the bytes
-// written, so an input shorter than its size said leaves no stray tail; a
-// file system that cannot reserve, or a full disk, leaves the writes to
-// allocate or to fail as they would have.
+// the blocks as the writes come. A file system that cannot reserve, or a full
+// disk, leaves the writes to allocate or to fail as they would have; an input
+// that turns out shorter than its size said is refused, and its temporary
+// file with the unused blocks removed.
 void reserveSpace(int out, off_t size) {
 #if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
     if (size > 0) {
@@ -371,16 +583,6 @@ void reserveSpace(int out, off_t size) {
     static_cast<void>(out);
     static_cast<void>(size);
 #endif
-}
-
-// Frees the blocks reserved past the end when fewer bytes came than were
-// reserved for; false when that fails.
-bool releaseUnusedSpace(int out, off_t reserved) {
-    const off_t written = ::lseek(out, 0, SEEK_CUR);
-    if (written < 0) {
-        return false;
-    }
-    return written >= reserved || ::ftruncate(out, written) == 0;
 }
 
 // --- Temporary files --------------------------------------------------------
@@ -427,7 +629,7 @@ void removeDeadTemporaries(const std::string& directory) {
 }
 
 // Creates this run's temporary file in directory, its path in temporaryPath
-// and armed for removal by a stop signal; -1 when it cannot be created.
+// and armed for removal by an ending signal; -1 when it cannot be created.
 int createTemporary(const std::string& directory) {
     char name[PATH_MAX];
     const int length = std::snprintf(name, sizeof name, "%s/%s%ld-XXXXXX", directory.c_str(),
@@ -460,132 +662,133 @@ void syncDirectory(const std::string& directory) {
 // the target is untouched. When an existing file is replaced, the new content
 // reaches the disk before the rename and the rename after it, so a power cut
 // leaves the old content or the new one; a new output has nothing old at
-// stake and is not synced. The reason is printed; true on success.
-bool replaceOutput(int in, off_t inputSize, const std::string& key, const OutputPlan& plan) {
+// stake and is not synced.
+Status replaceOutput(int in, const struct stat& input, const std::string& key,
+                     const OutputPlan& plan, Interrupt interrupt) {
+    const WorkSignals signals(interrupt);
     removeDeadTemporaries(plan.directory);
-    const WorkSignals signals;
     const int out = createTemporary(plan.directory);
     if (out < 0) {
-        report(kUnwritableOutput);
-        return false;
+        return failed(Reason::kUnwritableOutput);
     }
     const bool replacing = plan.kind == OutputKind::kExisting;
-    // Keeping the old owner and group needs root or a group of this user's;
-    // when they cannot be kept, the file is not replaced by one of another
-    // owner.
-    const bool owned = !replacing || ::fchown(out, plan.status.st_uid, plan.status.st_gid) == 0;
     StreamResult result = StreamResult::kWriteFailed;
-    if (owned && ::fchmod(out, modeFor(plan)) == 0) {
-        reserveSpace(out, inputSize);
-        result = transform(in, out, key);
+    off_t bytesRead = 0;
+    if (prepareTemporary(out, plan)) {
+        reserveSpace(out, input.st_size);
+        result = transform(in, out, key, bytesRead);
     }
-    if (result == StreamResult::kDone && !releaseUnusedSpace(out, inputSize)) {
-        result = StreamResult::kWriteFailed;
+    if (result == StreamResult::kDone && !inputUnchanged(in, input, bytesRead)) {
+        result = StreamResult::kReadFailed;
     }
     if (result == StreamResult::kDone && replacing && ::fsync(out) != 0) {
         result = StreamResult::kWriteFailed;
     }
     // A late write error (a full disk on some file systems) shows at close.
-    const bool closed = ::close(out) == 0;
-    bool replaced = false;
+    if (::close(out) != 0 && result == StreamResult::kDone) {
+        result = StreamResult::kWriteFailed;
+    }
     {
-        const StopSignalsHeld held;
-        replaced = result == StreamResult::kDone && closed &&
-                   ::rename(temporaryPath, plan.target.c_str()) == 0;
-        if (!replaced) {
+        const EndingSignalsHeld held;
+        if (result == StreamResult::kDone && cancelRequested) {
+            result = StreamResult::kCancelled;
+        }
+        if (result == StreamResult::kDone && ::rename(temporaryPath, plan.target.c_str()) != 0) {
+            result = StreamResult::kWriteFailed;
+        }
+        if (result != StreamResult::kDone) {
             ::unlink(temporaryPath);
         }
         temporaryArmed = 0;
     }
-    if (!replaced) {
-        report(result == StreamResult::kReadFailed ? kUnreadableInput : kUnwritableOutput);
-        return false;
+    if (result != StreamResult::kDone) {
+        return failed(reasonFor(result));
     }
     if (replacing) {
         syncDirectory(plan.directory);
     }
-    return true;
+    return outcome::done<Reason>();
 }
 
 // Writes the transformed input straight into an output that is not a regular
-// file; success only when every byte was taken. A pipe with no reader is
-// refused at once rather than waited for.
-bool writeDirectly(int in, const std::string& key, const OutputPlan& plan) {
+// file; done only when every byte was taken. A pipe with no reader is refused
+// at once rather than waited for.
+Status writeDirectly(int in, const struct stat& input, const std::string& key,
+                     const OutputPlan& plan, Interrupt interrupt) {
     const int out = ::open(plan.target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (out < 0) {
-        report(kUnwritableOutput);
-        return false;
+        return failed(Reason::kUnwritableOutput);
     }
     const int flags = ::fcntl(out, F_GETFL);
     StreamResult result = StreamResult::kWriteFailed;
     if (flags >= 0 && ::fcntl(out, F_SETFL, flags & ~O_NONBLOCK) == 0) {
-        const WorkSignals signals;
-        result = transform(in, out, key);
+        const WorkSignals signals(interrupt);
+        off_t bytesRead = 0;
+        result = transform(in, out, key, bytesRead);
+        if (result == StreamResult::kDone && !inputUnchanged(in, input, bytesRead)) {
+            result = StreamResult::kReadFailed;
+        }
     }
-    const bool closed = ::close(out) == 0;
-    if (result != StreamResult::kDone || !closed) {
-        report(result == StreamResult::kReadFailed ? kUnreadableInput : kUnwritableOutput);
-        return false;
+    if (::close(out) != 0 && result == StreamResult::kDone) {
+        result = StreamResult::kWriteFailed;
     }
-    return true;
-}
-
-// Everything after the input has opened: the input's kind, the key, then the
-// output.
-bool encryptOpenInput(int in, const std::string& output, const std::string& key) {
-    struct stat inputStatus {};
-    // A device or a pipe may never end (/dev/zero) or never deliver: only a
-    // regular file is read, and it is refused before any output is touched.
-    if (::fstat(in, &inputStatus) != 0 || !S_ISREG(inputStatus.st_mode)) {
-        report(kUnreadableInput);
-        return false;
-    }
-    if (!isLetterKey(key)) {
-        report(kBadKey);
-        return false;
-    }
-    OutputPlan plan;
-    if (!planOutput(output, inputStatus, plan)) {
-        return false;
-    }
-    return plan.kind == OutputKind::kDirect ? writeDirectly(in, key, plan)
-                                            : replaceOutput(in, inputStatus.st_size, key, plan);
-}
-
-// Opens input for reading without waiting: a pipe with no writer would
-// otherwise block the open itself.
-int openInput(const std::string& input) {
-    return ::open(input.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    return result == StreamResult::kDone ? outcome::done<Reason>() : failed(reasonFor(result));
 }
 
 }  // namespace
 
-void encrypt_file(const std::string& input, const std::string& output, const std::string& key) {
-    const int in = openInput(input);
-    if (in < 0) {
-        report(kMissingInput);
-        return;
-    }
-    const bool done = encryptOpenInput(in, output, key);
-    ::close(in);
-    if (done) {
-        std::cout << "File processato correttamente.";
-        console::lineEnd(2);
+Input::~Input() {
+    if (fd_ >= 0) {
+        ::close(fd_);
     }
 }
 
-bool input_opens(const std::string& input) {
-    const int in = openInput(input);
-    if (in < 0) {
-        return false;
+outcome::Result<Input, Reason> open_input(const std::string& input) {
+    const int fd = ::open(input.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return outcome::failure<Input, Reason>(Reason::kMissingInput);
     }
-    ::close(in);
-    return true;
+    return outcome::success<Reason>(Input(fd));
 }
 
-void decrypt_file(const std::string& input, const std::string& output, const std::string& key) {
+Status encrypt(const Input& input, const std::string& output, const std::string& key,
+               Interrupt interrupt) {
+    const int in = input.fd();
+    struct stat inputStatus {};
+    // A device or a pipe may never end (/dev/zero) or never deliver: only a
+    // regular file is read, from its start, and anything else is refused
+    // before any output is touched.
+    if (::fstat(in, &inputStatus) != 0 || !S_ISREG(inputStatus.st_mode) ||
+        ::lseek(in, 0, SEEK_SET) != 0) {
+        return failed(Reason::kUnreadableInput);
+    }
+    if (!isLetterKey(key)) {
+        return failed(Reason::kBadKey);
+    }
+    OutputPlan plan;
+    if (const Status planned = planOutput(output, inputStatus, plan); !planned) {
+        return planned;
+    }
+    return plan.kind == OutputKind::kDirect ? writeDirectly(in, inputStatus, key, plan, interrupt)
+                                            : replaceOutput(in, inputStatus, key, plan, interrupt);
+}
+
+Status decrypt(const Input& input, const std::string& output, const std::string& key,
+               Interrupt interrupt) {
     // XOR undoes itself: decrypting is encrypting again with the same key.
-    encrypt_file(input, output, key);
+    return encrypt(input, output, key, interrupt);
+}
+
+Status encrypt_file(const std::string& input, const std::string& output, const std::string& key) {
+    const outcome::Result<Input, Reason> opened = open_input(input);
+    if (!opened) {
+        return failed(opened.reason);
+    }
+    return encrypt(*opened.value, output, key, Interrupt::kEndsTheProgram);
+}
+
+Status decrypt_file(const std::string& input, const std::string& output, const std::string& key) {
+    return encrypt_file(input, output, key);
 }
 
 }  // namespace cripton

@@ -1,8 +1,10 @@
 // Two-stack expression evaluator. One scan from left to right: numbers go on
 // the value stack, "(" and the four operators on the operator stack. With no
 // precedence, an arriving operator first applies everything pending at its
-// parenthesis level. The scan keeps its own stacks and never recurses, so
-// deep nesting costs memory in proportion to the text and nothing more.
+// parenthesis level. The scan also checks the shape of the text, operands and
+// operators taking turns, so that no character is skipped and no value is
+// dropped: what it cannot read whole is malformed. The scan keeps its own stacks and never
+// recurses, so deep nesting costs memory in proportion to the text and nothing more.
 #include "expression.h"
 
 #include <stack>
@@ -11,8 +13,7 @@ namespace expression {
 
 namespace {
 
-// Applies one operator; any character other than + - * / gives 0, which is
-// what an unmatched "(" left at the end yields.
+// Applies one of the four operators.
 double eval(double a, double b, char op) {
     switch (op) {
         case '+': return a + b;
@@ -62,47 +63,61 @@ bool applyToOpenParenthesis(std::stack<double>& values, std::stack<char>& operat
 std::optional<double> parseExpression(std::string text) {
     std::stack<double> values;
     std::stack<char> operators;
+    // What may come next: an operand (a number or "(") at the start and
+    // after an operator or "("; an operator or ")" after an operand.
+    bool operandDue = true;
     std::size_t i = 0;
     while (i < text.size()) {
         const char ch = text[i];
+        if (ch == ' ' || ch == '\t') {
+            ++i;
+            continue;
+        }
+        if (isDigit(ch) || ch == '(') {
+            if (!operandDue) {
+                return std::nullopt;  // two operands with no operator between them
+            }
+        } else if (ch == ')' || isOperator(ch)) {
+            if (operandDue) {
+                return std::nullopt;  // an operator or ")" short of an operand
+            }
+        } else {
+            return std::nullopt;  // a character that is no part of an expression
+        }
         if (isDigit(ch)) {
-            // A run of digits is one number; a point or comma ends it, so
-            // "3.5" is the two numbers 3 and 5.
             double value = 0;
             while (i < text.size() && isDigit(text[i])) {
                 value = value * 10 + (text[i] - '0');
                 ++i;
             }
             values.push(value);
+            operandDue = false;
             continue;
         }
         if (ch == '(') {
             operators.push('(');
         } else if (ch == ')') {
             if (!applyToOpenParenthesis(values, operators) || operators.empty()) {
-                return std::nullopt;  // an operand missing, or no "(" to close
+                return std::nullopt;  // no "(" to close
             }
             operators.pop();
-        } else if (isOperator(ch)) {
+        } else {
             if (!applyToOpenParenthesis(values, operators)) {
                 return std::nullopt;
             }
             operators.push(ch);
+            operandDue = true;
         }
-        // Every other character is ignored.
         ++i;
     }
-    // Whatever is still pending is applied, an unmatched "(" included.
+    if (operandDue) {
+        return std::nullopt;  // empty text, or an operator or "(" at the end
+    }
     while (!operators.empty()) {
-        if (!applyTop(values, operators)) {
-            return std::nullopt;
+        if (operators.top() == '(' || !applyTop(values, operators)) {
+            return std::nullopt;  // a "(" never closed
         }
     }
-    if (values.empty()) {
-        return std::nullopt;  // no number at all
-    }
-    // Values below the top belong to numbers with no operator between them:
-    // the last one is the result.
     return values.top();
 }
 

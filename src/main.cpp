@@ -167,8 +167,9 @@ void startUp() {
     lineEnd(2);
 }
 
-// Prints the prompt and reads the next command line. False when standard
-// input has ended: the run is then over.
+// Prints the prompt and reads the next command line. False when no line was
+// read: standard input has ended, and the run is then over, or the line was
+// too long for memory, and was dropped.
 bool promptForCommand(std::string& line) {
     std::cout << "Cosa vuoi fare?";
     lineEnd(2);
@@ -328,6 +329,16 @@ void printCountPrompt() {
     std::cout << "Inserisci quanti valori vuoi utilizzare: ";
 }
 
+// The end of a calculator dialogue whose last value shares its line: more
+// than blanks after it refuses the value with the input error.
+bool finishLastValue() {
+    if (console::finishAnswerLine()) {
+        return true;
+    }
+    console::printInputError();
+    return false;
+}
+
 // Asks for the values numbered first to count and folds each into total.
 // False when one could not be read (the input error is then printed). The
 // numbering runs in 64 bits so that the largest count cannot overflow it.
@@ -354,10 +365,10 @@ void addValues() {
     if (!foldValues(1, count, sum, calculator::wrapAdd)) {
         return;
     }
-    std::cout << "Risultato: " << sum;
-    if (count >= 1) {
-        console::discardOne();
+    if (count >= 1 && !finishLastValue()) {
+        return;
     }
+    std::cout << "Risultato: " << sum;
 }
 
 void subtractValues() {
@@ -376,10 +387,10 @@ void subtractValues() {
     if (!foldValues(2, count, difference, calculator::wrapSubtract)) {
         return;
     }
-    std::cout << "Risultato: " << difference;
-    if (count >= 2) {
-        console::discardOne();
+    if (count >= 2 && !finishLastValue()) {
+        return;
     }
+    std::cout << "Risultato: " << difference;
 }
 
 // Asks for two values, each after its prompt, each with the number check.
@@ -457,11 +468,11 @@ void averageValues() {
         sum += value;
         anyValueRead = true;
     }
+    if (anyValueRead && !finishLastValue()) {
+        return;
+    }
     std::cout << "Risultato: ";
     printNumber(sum / count);
-    if (anyValueRead) {
-        console::discardOne();
-    }
 }
 
 void raiseToPower() {
@@ -514,12 +525,10 @@ void showTangent() {
 }
 
 // The two conversions return the text to print after "Il risultato: ", or
-// nothing once they have reported an error themselves. A number or a base that
-// was read but cannot be converted still leaves the line end after the base,
-// which is dropped as on success so that the next command is read whole.
+// nothing once they have reported an error themselves. The base ends the
+// dialogue: its line is finished before anything is converted.
 std::optional<std::string> refuseConversion(calculator::Reason reason) {
     printMessage(calculatorMessage(reason));
-    console::discardOne();
     return std::nullopt;
 }
 
@@ -531,7 +540,7 @@ std::optional<std::string> convertFromDecimal() {
     }
     std::cout << "Inserisci la base di destinazione: ";
     std::int32_t base = 0;
-    if (!console::readLeadingNumberOrError(base)) {
+    if (!console::readLeadingNumberOrError(base) || !finishLastValue()) {
         return std::nullopt;
     }
     const auto digits = calculator::toBase(number, base);
@@ -543,12 +552,11 @@ std::optional<std::string> convertToDecimal() {
     std::string digits;
     if (!console::readWord(digits)) {
         console::printInputError();
-        console::recoverInput();
         return std::nullopt;
     }
     std::cout << "Inserisci la base di partenza: ";
     std::int32_t base = 0;
-    if (!console::readLeadingNumberOrError(base)) {
+    if (!console::readLeadingNumberOrError(base) || !finishLastValue()) {
         return std::nullopt;
     }
     const auto value = calculator::fromBase(digits, base);
@@ -579,7 +587,6 @@ void convertBase() {
     }
     std::cout << "Il risultato: " << *result;
     lineEnd(2);
-    console::discardOne();
 }
 
 void estimateBodyFat() {
@@ -598,13 +605,12 @@ void estimateBodyFat() {
     }
     std::cout << "Inserire l'altezza (cm): ";
     double height = 0;
-    if (!console::readLeadingNumberOrError(height)) {
+    if (!console::readLeadingNumberOrError(height) || !finishLastValue()) {
         return;
     }
     const auto masses = calculator::bodyMassesKg(sex, age, weight, height);
     if (!masses) {
         printMessage(calculatorMessage(masses.reason));
-        console::discardOne();
         return;
     }
     std::cout << "Massa grassa: ";
@@ -615,45 +621,65 @@ void estimateBodyFat() {
     printNumber(masses.value->leanKg);
     std::cout << " Kg";
     lineEnd();
-    console::discardOne();
 }
 
 // --- Expressions -------------------------------------------------------------
 
-// One whole expression, taken as one word: the rest of the line stays unread
-// for the command loop, as a word read leaves it.
+// One whole expression, taken as one word. More than blanks after it on its
+// line makes it malformed: the expression was typed with blanks in it, or
+// with a second answer beside it.
 void evaluateComplexExpression() {
     std::cout << "Inserisci l'espressione: ";
     std::string text;
     if (!console::readWord(text)) {
-        // Input ended before any word: there is nothing to evaluate.
+        // Input ended before any word (or the word could not be held in
+        // memory): there is nothing to evaluate.
         console::printInputError();
         return;
     }
+    const bool alone = console::finishAnswerLine();
     std::cout << "Risultato: ";
-    const std::optional<double> value = expression::parseExpression(text);
+    const std::optional<double> value = alone ? expression::parseExpression(text) : std::nullopt;
     if (value) {
         printNumber(*value);
     } else {
         std::cout << "Errore: espressione non valida";
     }
     lineEnd();
-    console::discardOne();
+}
+
+bool isSimpleOperator(char op) {
+    return op == '+' || op == '-' || op == '*' || op == '/';
+}
+
+// Reads number, operator, number of the simple mode. The first number may be
+// followed at once by its operator; the second ends as every number answer
+// and is the last of its line. False, with the line recovered, when any of
+// the three cannot be read or the operator is not one of the four.
+bool readSimpleOperation(std::int32_t& a, char& op, std::int32_t& b) {
+    if (!console::readLeadingNumber(a, "+-*/") || !console::readChar(op)) {
+        console::recoverInput();
+        return false;
+    }
+    if (!isSimpleOperator(op) || !console::readLeadingNumber(b)) {
+        console::recoverInput();
+        return false;
+    }
+    return console::finishAnswerLine();
 }
 
 // One integer operation, number operator number. Any of the three that
-// cannot be read (a letter, an out-of-range number, a decimal, the end of
-// input) ends the command with the input error: no result is shown from
-// values that were never read.
+// cannot be read (a letter, an out-of-range number, a decimal, an operator
+// other than + - * /, the end of input), or more than blanks after it, ends
+// the command with the input error: no result is shown from values that
+// were never read.
 void evaluateSimpleExpression() {
     std::cout << "Inserisci l'espressione': ";
     std::int32_t a = 0;
     std::int32_t b = 0;
     char op = 0;
-    if (!console::readLeadingNumber(a) || !console::readChar(op) ||
-        !console::readLeadingNumber(b)) {
+    if (!readSimpleOperation(a, op, b)) {
         console::printInputError();
-        console::recoverInput();
         return;
     }
     std::cout << "Risultato: ";
@@ -664,7 +690,6 @@ void evaluateSimpleExpression() {
         std::cout << calculatorMessage(result.reason);
     }
     lineEnd();
-    console::discardOne();
 }
 
 void evaluateExpression() {
@@ -708,7 +733,7 @@ const char* equationMessage(equation::Reason reason) {
 void solveLinearEquation() {
     std::cout << "Inserisci l'equazione di primo grado in forma generica (ax+by=c): ";
     std::string line;
-    if (!console::readLine(line)) {
+    if (!console::readLineOrError(line)) {
         return;
     }
     const auto solution = equation::linearEquationSolution(line);
@@ -735,6 +760,9 @@ void solveQuadraticEquation() {
             return;
         }
     }
+    if (!finishLastValue()) {
+        return;
+    }
     const auto roots = equation::quadraticRoots(coefficients[0], coefficients[1], coefficients[2]);
     if (!roots) {
         std::cout << equationMessage(roots.reason);
@@ -748,17 +776,22 @@ void solveQuadraticEquation() {
         printNumber(*roots.value->x2);
     }
     lineEnd();
-    console::discardOne();
 }
 
-// The equations are words: one typed with blanks splits, and what is left
-// of its line comes to the command loop.
+// The equations are words, which may share a line. More than blanks after
+// the second (an equation typed with blanks, a third answer) refuses it as an
+// equation that is not of the form.
 void solveLinearSystem() {
     std::cout << "Inserisci le due equazioni separate da un invio:";
     lineEnd();
     std::string first;
     std::string second;
-    if (!console::readWord(first) || !console::readWord(second)) {
+    if (!console::readWordOrError(first) || !console::readWordOrError(second)) {
+        return;
+    }
+    if (!console::finishAnswerLine()) {
+        std::cout << equationMessage(equation::Reason::notInForm);
+        lineEnd(2);
         return;
     }
     // The solution follows an empty line; a message is followed by one.
@@ -775,7 +808,6 @@ void solveLinearSystem() {
         std::cout << equationMessage(solution.reason);
         lineEnd(2);
     }
-    console::discardOne();
 }
 
 // --- Chemistry -------------------------------------------------------------------
@@ -794,14 +826,18 @@ std::string chemistryMessage(chemestyR::Reason reason, const std::string& culpri
     return "Errore: uno o piu' elementi non trovati ";
 }
 
-// Molar mass of a formula typed as one word. The rest of its line stays in
-// the input after the one-character discard, as with every word command.
+// Molar mass of a formula typed as one word. More than blanks after it on
+// its line is part of the answer, which the blank then makes a formula with a
+// symbol not in the table.
 void computeMolarMass() {
     std::cout << "Inserisci la formula chimica: ";
     lineEnd(2);
     printPath();
     std::string formula;
-    if (!console::readWord(formula)) {
+    if (!console::readLastWord(formula)) {
+        if (!console::inputEnded()) {
+            console::printInputError();
+        }
         return;
     }
     std::string culprit;
@@ -813,7 +849,6 @@ void computeMolarMass() {
     } else {
         printMessage(chemistryMessage(mass.reason, culprit));
     }
-    console::discardOne();
 }
 
 // Both symbols are whole lines taken as typed, so nothing is left unread.
@@ -822,13 +857,13 @@ void classifyCovalentBond() {
     lineEnd(2);
     printPath();
     std::string first;
-    if (!console::readLine(first)) {
+    if (!console::readLineOrError(first)) {
         return;
     }
     lineEnd();
     printPath();
     std::string second;
-    if (!console::readLine(second)) {
+    if (!console::readLineOrError(second)) {
         return;
     }
     const auto bond = chemestyR::covalentBond(first, second);
@@ -854,19 +889,19 @@ void printCipherMenu() {
 
 // The key answer. A key typed with a blank must not be cut there: the rest
 // would reach the command prompt and the history file in clear text. So the
-// rest of the key's line is always consumed, and when it holds more than
-// blanks and tabs the key is the whole answer, blank included, which the
-// cipher refuses as it refuses any key that is not all letters. False when
-// standard input ended before a key was typed.
+// key's line is always consumed, and when it holds more than blanks and tabs
+// the key is the whole answer, blank included, which the cipher refuses as it
+// refuses any key that is not all letters. False when standard input ended
+// before a key was typed, or the key's line was too long for memory (the
+// input error is then printed).
 bool readKey(std::string& key) {
-    std::string rest;
-    if (!console::readWordWithRest(key, rest)) {
-        return false;
+    if (console::readLastWord(key)) {
+        return true;
     }
-    if (rest.find_first_not_of(" \t") != std::string::npos) {
-        key += rest;
+    if (!console::inputEnded()) {
+        console::printInputError();
     }
-    return true;
+    return false;
 }
 
 // The three answers of either action: the two file names, each read as one
@@ -893,22 +928,57 @@ bool askCipherNames(const char* inputPrompt, const char* outputPrompt, const cha
     return true;
 }
 
+// The message for each reason the cipher gives no output.
+const char* cipherMessage(cripton::Reason reason) {
+    switch (reason) {
+        case cripton::Reason::kMissingInput: return "Errore: il file di input non esiste.";
+        case cripton::Reason::kUnreadableInput:
+            return "Errore: impossibile leggere il file di input.";
+        case cripton::Reason::kBadKey:
+            return "Errore: la chiave deve contenere solo caratteri alfabetici.";
+        case cripton::Reason::kOutputIsTheInput:
+            return "Errore: il file di output \xE8 un altro nome del file di input.";
+        case cripton::Reason::kOutputHasOtherNames:
+            return "Errore: il file di output ha altri nomi (collegamenti fisici).";
+        case cripton::Reason::kCancelled: return "Operazione annullata.";
+        case cripton::Reason::kUnwritableOutput: break;
+    }
+    return "Errore: impossibile scrivere il file di output.";
+}
+
+// What the cipher's work ended with. A cancel follows the "^C" that the
+// terminal shows, so it gets a line of its own.
+void printCipherOutcome(const cripton::Status& result) {
+    if (result) {
+        std::cout << "File processato correttamente.";
+        lineEnd(2);
+    } else if (result.reason == cripton::Reason::kCancelled) {
+        printMessage(cipherMessage(result.reason));
+    } else {
+        std::cout << cipherMessage(result.reason);
+        lineEnd();
+    }
+}
+
 void runCipherChoice(bool encrypt) {
-    std::string input;
+    std::string inputName;
     std::string output;
     std::string key;
     const bool answered =
         encrypt ? askCipherNames("Inserisci il nome del file di input: ",
                                  "Inserisci il nome del file di output cifrato: ",
-                                 "Inserisci la chiave di cifratura: ", input, output, key)
+                                 "Inserisci la chiave di cifratura: ", inputName, output, key)
                 : askCipherNames("Inserisci il nome del file di input cifrato: ",
                                  "Inserisci il nome del file di output decifrato: ",
-                                 "Inserisci la chiave di decifratura: ", input, output, key);
+                                 "Inserisci la chiave di decifratura: ", inputName, output, key);
     if (!answered) {
         return;
     }
-    if (!cripton::input_opens(input)) {
-        printMessage("Errore: il file di input non esiste.");
+    // Opened once, here, and handed to the cipher: the file checked is the
+    // file read.
+    const outcome::Result<cripton::Input, cripton::Reason> input = cripton::open_input(inputName);
+    if (!input) {
+        printMessage(cipherMessage(input.reason));
         return;
     }
     if (encrypt) {
@@ -916,23 +986,33 @@ void runCipherChoice(bool encrypt) {
     }
     // The work prints nothing until it is done: what came before shows now.
     console::flushOutput();
-    (encrypt ? cripton::encrypt_file : cripton::decrypt_file)(input, output, key);
+    // At a terminal Ctrl-C cancels the command; elsewhere SIGINT ends the
+    // program, as it does by default.
+    const cripton::Interrupt interrupt =
+        isatty(STDIN_FILENO) ? cripton::Interrupt::kCancels : cripton::Interrupt::kEndsTheProgram;
+    printCipherOutcome(
+        (encrypt ? cripton::encrypt : cripton::decrypt)(*input.value, output, key, interrupt));
 }
 
 void cipherFile() {
     printCipherMenu();
     printPath();
     std::string choice;
-    if (!console::readWord(choice)) {
+    const bool read = console::readWord(choice);
+    if (!read && console::inputEnded()) {
         return;
     }
     if (controlgeneral::isOneorWord(choice) && (choice == "1" || choice == "2")) {
-        // The key read has consumed its line: nothing is left to discard.
+        // The key read consumes its line: nothing of it is left.
         runCipherChoice(choice == "1");
     } else {
+        // A choice too long for memory, its line already dropped, is refused
+        // as any other.
+        if (read) {
+            console::finishAnswerLine();
+        }
         lineEnd();
         printMessage("Scelta non valida.");
-        console::discardOne();
     }
 }
 
@@ -1008,11 +1088,12 @@ ChartType chartTypeNamed(const std::string& name) {
     return ChartType::kNone;
 }
 
-// Prints prompt and reads a whole line into text. False at the end of input:
-// the command then stops.
+// Prints prompt and reads a whole line into text. False at the end of input,
+// or for a line too long for memory (with the input error): the command then
+// stops.
 bool askLine(const char* prompt, std::string& text) {
     std::cout << prompt;
-    return console::readLine(text);
+    return console::readLineOrError(text);
 }
 
 // The values are ints: a larger number is refused, since converting a double
@@ -1117,14 +1198,20 @@ int main(int argc, char** argv) {
         const bool lineRead = promptForCommand(line);
         lineEnd(firstPrompt ? 2 : 1);
         firstPrompt = false;
-        if (!lineRead) {
+        if (!lineRead && console::inputEnded()) {
             break;
         }
-        memoryh::insert_function(line);
+        if (lineRead) {
+            memoryh::insert_function(line);
+        }
         if (line == "x") {
             break;
         }
-        if (line == "helpsite") {
+        if (!lineRead) {
+            // A line too long for memory: no command, and nothing of it is
+            // kept to record.
+            printInvalidCommand(1);
+        } else if (line == "helpsite") {
             openSitePage("/feedback");
         } else if (!controlgeneral::isOneorWord(line)) {
             printInvalidCommand(1);

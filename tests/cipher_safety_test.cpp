@@ -1,16 +1,22 @@
 // The file cipher as the whole program meets it from outside: another user's
-// permissions, stop signals at a random moment of a large encryption, a
+// permissions, ACLs and extended attributes, hard links, signals at a random
+// moment of a large encryption, an input changed while it is read, a
 // file-size limit, and inputs that never end or never come. Each case runs
 // the built program in the sandbox, in a fresh directory with a time limit,
 // and checks what it printed, how it ended and every file it left.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -38,6 +44,7 @@ constexpr gid_t kNoGroup = 65534;
 const std::string kSuccess = "File processato correttamente.\n\n";
 const std::string kUnwritable = "Errore: impossibile scrivere il file di output.\n";
 const std::string kUnreadable = "Errore: impossibile leggere il file di input.\n";
+const std::string kOtherNames = "Errore: il file di output ha altri nomi (collegamenti fisici).\n";
 // What follows a message that ends the command: the loop's two line ends
 // and its next prompt.
 const std::string kPromptAgain = "\n\nCosa vuoi fare?\n\nPath: ";
@@ -75,6 +82,7 @@ struct RunOptions {
     bool unprivileged = false;  // as nobody, through setpriv
     std::string traceTo;        // when set, the calls that make a file durable, through strace
     rlim_t fileSizeLimit = RLIM_INFINITY;
+    const char* ignoredSignal = nullptr;  // e.g. "USR1": ignored from the start, as nohup does
     // Called with the run while it goes on.
     std::function<void(const sandbox::Running&)> whileRunning;
 };
@@ -124,8 +132,14 @@ protected:
                                           (asan && *asan ? std::string(asan) + ":" : "") +
                                           "detect_leaks=0");
         }
+        if (options.ignoredSignal != nullptr) {
+            request.prefix = {"/bin/sh", "-c",
+                              std::string("trap '' ") + options.ignoredSignal + "; exec \"$0\""};
+        }
+        // A signal whose default dumps core (SIGQUIT) leaves no core file.
+        request.limits = {{RLIMIT_CORE, 0}};
         if (options.fileSizeLimit != RLIM_INFINITY) {
-            request.limits = {{RLIMIT_FSIZE, options.fileSizeLimit}};
+            request.limits.push_back({RLIMIT_FSIZE, options.fileSizeLimit});
         }
         sandbox::Running running = sandbox::start(request);
         if (options.whileRunning) {
@@ -217,6 +231,155 @@ TEST_F(ProgramRun, ExistingOutputTheUserCouldNotWriteIsRefusedAndLeftAsItWas) {
     }
 }
 
+// --- ACLs, extended attributes and hard links --------------------------------
+
+// What a command printed on standard output, and whether it succeeded. The
+// paths given are those of the test's own fresh directory.
+bool runTool(const std::string& command, std::string* printed = nullptr) {
+    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) {
+        return false;
+    }
+    std::string text;
+    char chunk[4096];
+    for (std::size_t got; (got = fread(chunk, 1, sizeof chunk, pipe)) > 0;) {
+        text.append(chunk, got);
+    }
+    if (printed != nullptr) {
+        *printed = text;
+    }
+    return pclose(pipe) == 0;
+}
+
+// The file's ACL as getfacl writes it, without the header that names it.
+std::string aclOf(const fs::path& file) {
+    std::string acl;
+    EXPECT_TRUE(runTool("getfacl --omit-header '" + file.string() + "'", &acl)) << file;
+    return acl;
+}
+
+// The value of an extended attribute, or "(none)".
+std::string attributeOf(const fs::path& file, const char* name) {
+    char value[256];
+    const ssize_t size = getxattr(file.c_str(), name, value, sizeof value);
+    return size < 0 ? "(none)" : std::string(value, static_cast<std::size_t>(size));
+}
+
+// True when the file system under dir keeps ACLs and user attributes, and
+// setfacl is there to set them.
+bool keepsAcls(const fs::path& dir) {
+    const fs::path probe = dir / "probe";
+    writeFile(probe, "");
+    const bool keeps = runTool("setfacl -m u:nobody:r '" + probe.string() + "'") &&
+                       setxattr(probe.c_str(), "user.probe", "1", 1, 0) == 0;
+    fs::remove(probe);
+    return keeps;
+}
+
+// The replacement is what writing in place would leave: the same ACL (one
+// that shuts a user out keeps shutting them out of the new content), the
+// same user attributes, and no ACL that the folder's default would give a new
+// file when the old one had none.
+TEST_F(ProgramRun, ReplacedOutputKeepsItsAclAndExtendedAttributes) {
+    if (!keepsAcls(dir)) {
+        GTEST_SKIP() << "no ACLs or user attributes here, or no setfacl";
+    }
+    struct Case {
+        const char* what;
+        const char* output;
+        const char* setUp;  // setfacl arguments, then the file or folder
+        const char* on;
+    };
+    const Case cases[] = {
+        {"an ACL that shuts nobody out", "out", "-m u:nobody:---,u:daemon:rw-,g::r--", "out"},
+        {"no ACL in a folder with a default one", "sub/out", "-d -m u:nobody:rwx", "sub"},
+    };
+    fs::create_directory(dir / "sub");
+    writeFile(dir / "in", "secret text\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path out = dir / c.output;
+        writeFile(out, "old content");
+        ASSERT_EQ(chmod(out.c_str(), 0640), 0);
+        ASSERT_TRUE(
+            runTool(std::string("setfacl ") + c.setUp + " '" + (dir / c.on).string() + "'"));
+        ASSERT_EQ(setxattr(out.c_str(), "user.note", "kept", 4, 0), 0);
+        const std::string acl = aclOf(out);
+        struct stat before {};
+        ASSERT_EQ(stat(out.c_str(), &before), 0);
+        const sandbox::Result run = runProgram(encryptAnswers("in", c.output, "Key"));
+        expectCleanEnd(run);
+        EXPECT_NE(run.output.find(kSuccess), std::string::npos) << run.output;
+        EXPECT_EQ(readFile(out), xorWithKey("secret text\n", "Key"));
+        EXPECT_EQ(aclOf(out), acl);
+        EXPECT_EQ(attributeOf(out, "user.note"), "kept");
+        struct stat after {};
+        ASSERT_EQ(stat(out.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+    }
+    EXPECT_FALSE(temporaryPresent());
+}
+
+// File capabilities would give the new bytes the old program's rights, as a
+// set-user-ID bit would: they are not carried over.
+TEST_F(ProgramRun, ReplacedOutputDropsItsFileCapabilities) {
+    writeFile(dir / "in", "ab");
+    writeFile(dir / "out", "old program");
+    // A capability set of revision 2 holding CAP_NET_RAW, effective.
+    const unsigned char capabilities[20] = {0x01, 0x00, 0x00, 0x02, 0x00, 0x20};
+    if (setxattr((dir / "out").c_str(), "security.capability", capabilities, sizeof capabilities,
+                 0) != 0) {
+        GTEST_SKIP() << "file capabilities cannot be set here";
+    }
+    const sandbox::Result run = runProgram(encryptAnswers("in", "out", "Key"));
+    expectCleanEnd(run);
+    EXPECT_NE(run.output.find(kSuccess), std::string::npos) << run.output;
+    EXPECT_EQ(attributeOf(dir / "out", "security.capability"), "(none)");
+}
+
+// An attribute this user cannot read (a user attribute of a file the user may
+// write but not read) cannot be carried over: the replacement is refused.
+TEST_F(ProgramRun, ExistingOutputWhoseAttributesCannotBeKeptIsRefused) {
+    if (setprivMissing() || geteuid() != 0) {
+        GTEST_SKIP() << "needs setpriv and root to run as another user and give files away";
+    }
+    if (!keepsAcls(dir)) {
+        GTEST_SKIP() << "no ACLs or user attributes here, or no setfacl";
+    }
+    writeFile(dir / "in", "plain text\n");
+    writeFile(dir / "out", "old content");
+    ASSERT_EQ(setxattr((dir / "out").c_str(), "user.note", "kept", 4, 0), 0);
+    ASSERT_EQ(chown((dir / "out").c_str(), kNobody, kNoGroup), 0);
+    ASSERT_EQ(chmod((dir / "out").c_str(), 0200), 0);
+    RunOptions options;
+    options.unprivileged = true;
+    const sandbox::Result run = runProgram(encryptAnswers("in", "out", "Key"), options);
+    expectCleanEnd(run);
+    EXPECT_NE(run.output.find(kUnwritable + kPromptAgain), std::string::npos) << run.output;
+    EXPECT_EQ(readFile(dir / "out"), "old content");
+    EXPECT_EQ(attributeOf(dir / "out", "user.note"), "kept");
+    EXPECT_EQ(namesInRun(), (std::set<std::string>{"in", "out"}));
+}
+
+// A rename would give the new bytes to one name and leave the old ones to
+// the other: an output with a second hard link is refused, as one to the
+// input is.
+TEST_F(ProgramRun, OutputWithAnotherHardLinkIsRefusedAndBothNamesKeepTheirBytes) {
+    writeFile(dir / "in", "plain text\n");
+    writeFile(dir / "out", "old content");
+    fs::create_hard_link(dir / "out", dir / "other");
+    for (const char* output : {"out", "other"}) {
+        SCOPED_TRACE(output);
+        const sandbox::Result run = runProgram(encryptAnswers("in", output, "Key"));
+        expectCleanEnd(run);
+        EXPECT_NE(run.output.find("\n\n" + kOtherNames + kPromptAgain), std::string::npos)
+            << run.output;
+        EXPECT_EQ(readFile(dir / "out"), "old content");
+        EXPECT_EQ(fs::hard_link_count(dir / "out"), 2u);
+        EXPECT_EQ(namesInRun(), (std::set<std::string>{"in", "other", "out"}));
+    }
+}
+
 // --- Durability -------------------------------------------------------------
 
 // The kinds of call in a trace, in order: "fsync" or "rename" per line.
@@ -283,7 +446,7 @@ std::function<void(const sandbox::Running&)> signalDuringWork(int signal, const 
             for (const auto& entry : fs::directory_iterator(dir)) {
                 seen = seen || isTemporaryName(entry.path().filename().string());
             }
-            if (sandbox::outputSoFar(running).find("correttamente") != std::string::npos) {
+            if (sandbox::outputSoFar(running).find(kSuccess) != std::string::npos) {
                 break;
             }
         }
@@ -292,7 +455,12 @@ std::function<void(const sandbox::Running&)> signalDuringWork(int signal, const 
     };
 }
 
-TEST_F(ProgramRun, StopSignalDuringTheWorkRemovesTheTemporaryFileAndEndsByTheSignal) {
+// Every signal whose default action ends the program and that comes from
+// outside it; SIGINT among them, as standard input here is no terminal.
+const int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,      SIGUSR2,
+                              SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGRTMIN + 1, SIGABRT};
+
+TEST_F(ProgramRun, EndingSignalDuringTheWorkRemovesTheTemporaryFileAndEndsByTheSignal) {
     std::mt19937_64 engine(20261222);
     const std::string data = randomBytes(std::size_t{24} << 20, engine);
     const std::string key = "StopMe";
@@ -301,7 +469,7 @@ TEST_F(ProgramRun, StopSignalDuringTheWorkRemovesTheTemporaryFileAndEndsByTheSig
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     unsigned round = 0;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signal : kEndingSignals) {
         for (bool replacing : {false, true}) {
             SCOPED_TRACE(std::string(strsignal(signal)) + (replacing ? ", replacing" : ", new"));
             fs::remove(dir / "out");
@@ -318,13 +486,29 @@ TEST_F(ProgramRun, StopSignalDuringTheWorkRemovesTheTemporaryFileAndEndsByTheSig
                 // Stopped during the work: the old output, or none, and the
                 // program ended as the signal ends it. A signal after the work
                 // may also land while a shell command runs, which ignores
-                // SIGINT, and the session then ends normally.
+                // SIGINT and SIGQUIT, and the session then ends normally.
                 EXPECT_EQ(left, replacing ? "old" : "") << "output of " << left.size() << " bytes";
                 EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == signal)
                     << run.status;
             }
         }
     }
+}
+
+// A signal the program was started with ignored (nohup, trap '') stays
+// ignored through the work, which then ends as usual.
+TEST_F(ProgramRun, SignalIgnoredFromTheStartStaysIgnoredDuringTheWork) {
+    std::mt19937_64 engine(11);
+    const std::string data = randomBytes(std::size_t{24} << 20, engine);
+    writeFile(dir / "in", data);
+    RunOptions options;
+    options.ignoredSignal = "USR1";
+    options.whileRunning = signalDuringWork(SIGUSR1, dir, std::random_device{}());
+    const sandbox::Result run = runProgram(encryptAnswers("in", "out", "Key"), options);
+    expectCleanEnd(run);
+    EXPECT_NE(run.output.find(kSuccess), std::string::npos) << run.output;
+    EXPECT_TRUE(readFile(dir / "out") == xorWithKey(data, "Key"));
+    EXPECT_FALSE(temporaryPresent());
 }
 
 TEST_F(ProgramRun, TemporaryFileOfAKilledRunIsRemovedByTheNextRunInTheDirectory) {
@@ -341,6 +525,102 @@ TEST_F(ProgramRun, TemporaryFileOfAKilledRunIsRemovedByTheNextRunInTheDirectory)
     expectCleanEnd(next);
     EXPECT_FALSE(temporaryPresent());
     EXPECT_EQ(readFile(dir / "other"), xorWithKey("abc", "Key"));
+}
+
+// --- An input that changes while it is read ------------------------------------
+
+// The state letter of a process, as /proc shows it ('T' when stopped).
+char processState(pid_t pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t end = stat.rfind(')');
+    return end == std::string::npos || end + 2 >= stat.size() ? '?' : stat[end + 2];
+}
+
+// Stops the program with SIGSTOP as soon as its temporary file is created
+// (watched through inotify, so the stop comes before much is read) and waits
+// until it stands still. True when the temporary file is still there then,
+// so that what the caller does next happens during the work; false when the
+// work ended first (the caller continues the program either way).
+bool stoppedDuringTheWork(const sandbox::Running& running, const fs::path& dir) {
+    const auto giveUp = Clock::now() + std::chrono::seconds(10);
+    auto temporaryHere = [&dir] {
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            if (isTemporaryName(entry.path().filename().string())) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const int watch = inotify_init1(IN_CLOEXEC);
+    EXPECT_GE(inotify_add_watch(watch, dir.c_str(), IN_CREATE), 0);
+    bool seen = false;
+    while (!(seen = temporaryHere()) && Clock::now() < giveUp &&
+           sandbox::outputSoFar(running).find(kSuccess) == std::string::npos) {
+        struct pollfd created = {watch, POLLIN, 0};
+        char events[4096];
+        if (poll(&created, 1, 10) == 1 && read(watch, events, sizeof events) < 0) {
+            break;
+        }
+    }
+    close(watch);
+    if (!seen) {
+        return false;
+    }
+    kill(running.pid, SIGSTOP);
+    while (processState(running.pid) != 'T') {
+        if (Clock::now() > giveUp) {
+            return false;
+        }
+    }
+    return temporaryHere();
+}
+
+// Read while it is cut, grown or rewritten, an input gives an output that
+// matches no version of it: the read error, the old output kept, no
+// temporary file left.
+TEST_F(ProgramRun, InputThatChangesWhileItIsReadLeavesTheOldOutput) {
+    constexpr std::uintmax_t kSize = std::uintmax_t{64} << 20;
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> change;
+    };
+    const Case cases[] = {
+        {"cut to 1 MiB", [](const fs::path& in) { fs::resize_file(in, 1 << 20); }},
+        {"grown by 1 MiB", [](const fs::path& in) { fs::resize_file(in, kSize + (1 << 20)); }},
+        {"rewritten in the middle, same length",
+         [](const fs::path& in) {
+             const int fd = open(in.c_str(), O_WRONLY);
+             EXPECT_EQ(pwrite(fd, "x", 1, static_cast<off_t>(kSize / 2)), 1);
+             close(fd);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool changed = false;
+        for (int attempt = 0; attempt < 5 && !changed; ++attempt) {
+            fs::remove(dir / "in");
+            writeFile(dir / "in", "");
+            fs::resize_file(dir / "in", kSize);
+            writeFile(dir / "out", "old");
+            RunOptions options;
+            options.whileRunning = [&](const sandbox::Running& running) {
+                if (stoppedDuringTheWork(running, dir)) {
+                    c.change(dir / "in");
+                    changed = true;
+                }
+                kill(running.pid, SIGCONT);
+            };
+            const sandbox::Result run = runProgram(encryptAnswers("in", "out", "Key"), options);
+            if (!changed) {
+                continue;  // the work ended before it could be stopped
+            }
+            expectCleanEnd(run);
+            EXPECT_NE(run.output.find(kUnreadable + kPromptAgain), std::string::npos) << run.output;
+            EXPECT_EQ(readFile(dir / "out"), "old");
+            EXPECT_EQ(namesInRun(), (std::set<std::string>{"in", "out"}));
+        }
+        EXPECT_TRUE(changed) << "the work always ended before the program could be stopped";
+    }
 }
 
 // --- Limits and odd inputs --------------------------------------------------

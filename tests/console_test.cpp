@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "test_support.h"
 
@@ -39,29 +40,23 @@ TEST(ReadWholeLineNumber, ABadLineIsNotTheEndOfInput) {
     EXPECT_FALSE(ended);
 }
 
-// A decimal where a whole number is read fails that read; a blank, a line
-// end or the end of input after the number keeps it. What is left unread
-// shows where the next read starts.
-TEST(ReadLeadingInteger, ADecimalPointOrCommaRightAfterTheNumberFailsTheRead) {
-    struct Row {
-        const char* input;
-        bool read;
-        std::int32_t value;
-        const char* unread;
-    };
-    const Row rows[] = {
-        {"4.4\n", false, 4, ".4\n"},
-        {"4,\n", false, 4, ",\n"},
-        {"-3,5 7\n", false, -3, ",5 7\n"},
-        {"4.\n", false, 4, ".\n"},
-        {"4 .5\n", true, 4, " .5\n"},
-        {"  12\n", true, 12, "\n"},
-        {"4", true, 4, ""},
-        {"4x\n", true, 4, "x\n"},
-    };
-    for (const Row& row : rows) {
+// The answer rule of a leading number read: a blank, a line end or the end
+// of input after the number keeps it; anything glued to it fails the read.
+// Where a decimal is read, what the stream reads as one number is one. What
+// is left unread shows where the next read starts.
+template <typename Number>
+struct LeadingRow {
+    const char* input;
+    bool read;
+    Number value;
+    const char* unread;
+};
+
+template <typename Number>
+void expectLeadingReads(const std::vector<LeadingRow<Number>>& rows) {
+    for (const LeadingRow<Number>& row : rows) {
         bool read = !row.read;
-        std::int32_t value = 0;
+        Number value = 0;
         std::string unread;
         runWithConsole(
             [&] {
@@ -72,8 +67,136 @@ TEST(ReadLeadingInteger, ADecimalPointOrCommaRightAfterTheNumberFailsTheRead) {
             },
             row.input);
         EXPECT_EQ(read, row.read) << row.input;
-        EXPECT_EQ(value, row.value) << row.input;
+        if (row.read) {
+            EXPECT_EQ(value, row.value) << row.input;
+        }
         EXPECT_EQ(unread, row.unread) << row.input;
+    }
+}
+
+TEST(ReadLeadingNumber, AWholeNumberStandsOnlyBeforeABlankALineEndOrTheEnd) {
+    expectLeadingReads<std::int32_t>({
+        {"4\n", true, 4, "\n"},
+        {"  12\n", true, 12, "\n"},
+        {"4", true, 4, ""},
+        {"3 10\n", true, 3, " 10\n"},
+        {"4\t5\n", true, 4, "\t5\n"},
+        {"4 .5\n", true, 4, " .5\n"},
+        {"-7\n", true, -7, "\n"},
+        {"4.4\n", false, 0, ".4\n"},
+        {"4,\n", false, 0, ",\n"},
+        {"-3,5 7\n", false, 0, ",5 7\n"},
+        {"1e3\n", false, 0, "e3\n"},
+        {"0x10\n", false, 0, "x10\n"},
+        {"5kg\n", false, 0, "kg\n"},
+        {"7+3\n", false, 0, "+3\n"},
+        {"5\r\n", false, 0, "\r\n"},
+    });
+}
+
+TEST(ReadLeadingNumber, ADecimalIsWhatTheStreamReadsAsOneNumber) {
+    expectLeadingReads<double>({
+        {"2.5\n", true, 2.5, "\n"},
+        {"1e3\n", true, 1000, "\n"},
+        {"-.5 x\n", true, -0.5, " x\n"},
+        {"175\n", true, 175, "\n"},
+        {"1.000.000\n", false, 0, ".000\n"},
+        {"2,5\n", false, 0, ",5\n"},
+        {"70kg\n", false, 0, "kg\n"},
+        {"0x10\n", false, 0, "x10\n"},
+    });
+}
+
+// An operand may be followed at once by the operator that the dialogue
+// names, and by nothing else glued to it.
+TEST(ReadLeadingNumber, AnOperandMayBeFollowedAtOnceByAnOperator) {
+    for (const char* input : {"7+3\n", "7/3\n", "7 x\n"}) {
+        std::int32_t value = 0;
+        bool read = false;
+        runWithConsole([&] { read = console::readLeadingNumber(value, "+-*/"); }, input);
+        EXPECT_TRUE(read) << input;
+        EXPECT_EQ(value, 7) << input;
+    }
+    std::int32_t value = 0;
+    bool read = true;
+    runWithConsole([&] { read = console::readLeadingNumber(value, "+-*/"); }, "7x3\n");
+    EXPECT_FALSE(read);
+}
+
+// The end of a dialogue drops the rest of its last line: true only when that
+// rest holds nothing but blanks. The next line is never touched.
+TEST(FinishAnswerLine, DropsTheRestOfTheLineAndSaysWhetherItWasBlank) {
+    struct Row {
+        const char* input;
+        bool blank;
+        const char* unread;
+    };
+    const Row rows[] = {
+        {"\nnext\n", true, "next\n"},
+        {" \t \nnext\n", true, "next\n"},
+        {"", true, ""},
+        {"  ", true, ""},
+        {" 4\nnext\n", false, "next\n"},
+        {" x\nnext\n", false, "next\n"},
+        {"\r\nnext\n", false, "next\n"},
+        {" NaCl", false, ""},
+    };
+    for (const Row& row : rows) {
+        bool blank = !row.blank;
+        std::string unread;
+        runWithConsole(
+            [&] {
+                blank = console::finishAnswerLine();
+                std::cin.clear();
+                unread.assign(std::istreambuf_iterator<char>(std::cin), {});
+            },
+            row.input);
+        EXPECT_EQ(blank, row.blank) << row.input;
+        EXPECT_EQ(unread, row.unread) << row.input;
+    }
+}
+
+// Once the input has ended nothing is read: at a terminal, a read here would
+// wait for a new line.
+TEST(FinishAnswerLine, ReadsNothingOnceTheInputHasEnded) {
+    std::string unread;
+    runWithConsole(
+        [&] {
+            std::cin.setstate(std::ios::eofbit);
+            EXPECT_TRUE(console::finishAnswerLine());
+            std::cin.clear();
+            unread.assign(std::istreambuf_iterator<char>(std::cin), {});
+        },
+        "next\n");
+    EXPECT_EQ(unread, "next\n");
+}
+
+// The key and the formula: more than blanks after the word makes the whole
+// answer, as typed, what the dialogue judges; blanks alone are dropped.
+TEST(ReadLastWord, KeepsTheRestOfTheLineOnlyWhenItHoldsMoreThanBlanks) {
+    struct Row {
+        const char* input;
+        const char* answer;
+    };
+    const Row rows[] = {
+        {"H2O\nnext\n", "H2O"},
+        {"  H2O \t\nnext\n", "H2O"},
+        {"H2O NaCl\nnext\n", "H2O NaCl"},
+        {"la mia chiave\nnext\n", "la mia chiave"},
+        {"H2O", "H2O"},
+    };
+    for (const Row& row : rows) {
+        std::string answer;
+        std::string next;
+        runWithConsole(
+            [&] {
+                EXPECT_TRUE(console::readLastWord(answer)) << row.input;
+                std::getline(std::cin, next);
+            },
+            row.input);
+        EXPECT_EQ(answer, row.answer) << row.input;
+        EXPECT_EQ(next, std::string(row.input).find("next") != std::string::npos ? "next" : "")
+            << row.input;
     }
 }
 

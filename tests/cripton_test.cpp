@@ -4,7 +4,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -23,14 +26,17 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::readFile;
-using testsupport::runWithConsole;
 using testsupport::writeFile;
 
-const std::string kSuccess = "File processato correttamente.\n\n";
-const std::string kMissingInput = "Errore: il file di input non esiste.\n";
-const std::string kBadKey = "Errore: la chiave deve contenere solo caratteri alfabetici.\n";
-const std::string kUnreadableInput = "Errore: impossibile leggere il file di input.\n";
-const std::string kUnwritableOutput = "Errore: impossibile scrivere il file di output.\n";
+using cripton::Reason;
+
+// What a call gave: nothing when it was done, else the reason it failed.
+using Outcome = std::optional<Reason>;
+const Outcome kDone;
+
+Outcome outcomeOf(const cripton::Status& status) {
+    return status ? kDone : Outcome(status.reason);
+}
 
 // The plain definition: byte n combined with key[n mod L].
 std::string xorWithKey(const std::string& data, const std::string& key) {
@@ -41,12 +47,12 @@ std::string xorWithKey(const std::string& data, const std::string& key) {
     return out;
 }
 
-std::string encrypt(const std::string& input, const std::string& output, const std::string& key) {
-    return runWithConsole([&] { cripton::encrypt_file(input, output, key); });
+Outcome encrypt(const std::string& input, const std::string& output, const std::string& key) {
+    return outcomeOf(cripton::encrypt_file(input, output, key));
 }
 
-std::string decrypt(const std::string& input, const std::string& output, const std::string& key) {
-    return runWithConsole([&] { cripton::decrypt_file(input, output, key); });
+Outcome decrypt(const std::string& input, const std::string& output, const std::string& key) {
+    return outcomeOf(cripton::decrypt_file(input, output, key));
 }
 
 std::string randomBytes(std::size_t size, unsigned seed) {
@@ -69,14 +75,6 @@ std::set<std::string> namesHere() {
     return names;
 }
 
-// A failure prints one line with "Errore" and never the success message.
-void expectFailureMessage(const std::string& printed) {
-    EXPECT_NE(printed.find("Errore"), std::string::npos) << printed;
-    EXPECT_EQ(printed.find("correttamente"), std::string::npos) << printed;
-    EXPECT_EQ(printed.back(), '\n');
-    EXPECT_EQ(printed.find('\n'), printed.size() - 1) << printed;
-}
-
 class Cipher : public testsupport::TempDirTest {};
 
 TEST_F(Cipher, OutputIsEachByteXoredWithTheKeyByteAtItsPosition) {
@@ -96,7 +94,7 @@ TEST_F(Cipher, OutputIsEachByteXoredWithTheKeyByteAtItsPosition) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         writeFile("in", c.data);
-        EXPECT_EQ(encrypt("in", "out", c.key), kSuccess);
+        EXPECT_EQ(encrypt("in", "out", c.key), kDone);
         EXPECT_EQ(readFile("out"), xorWithKey(c.data, c.key));
         EXPECT_EQ(fs::file_size("out"), c.data.size());
     }
@@ -114,9 +112,9 @@ TEST_F(Cipher, KeyPositionCarriesAcrossBlocksAndDecryptGivesTheFileBack) {
     writeFile("plain", data);
     for (const std::string& key : {std::string("abcdefG"), longKey}) {
         SCOPED_TRACE(key.size());
-        EXPECT_EQ(encrypt("plain", "secret", key), kSuccess);
+        EXPECT_EQ(encrypt("plain", "secret", key), kDone);
         EXPECT_TRUE(readFile("secret") == xorWithKey(data, key));
-        EXPECT_EQ(decrypt("secret", "back", key), kSuccess);
+        EXPECT_EQ(decrypt("secret", "back", key), kDone);
         EXPECT_TRUE(readFile("back") == data);
     }
 }
@@ -134,9 +132,38 @@ TEST_F(Cipher, KeysDifferingInCaseDifferInBit0x20WhereTheLettersDo) {
 }
 
 TEST_F(Cipher, MissingInputCreatesNoOutput) {
-    EXPECT_EQ(encrypt("nothing", "out", "abc"), kMissingInput);
-    EXPECT_EQ(decrypt("nothing", "out", "abc"), kMissingInput);
+    EXPECT_EQ(encrypt("nothing", "out", "abc"), Reason::kMissingInput);
+    EXPECT_EQ(decrypt("nothing", "out", "abc"), Reason::kMissingInput);
     EXPECT_FALSE(fs::exists("out"));
+}
+
+// The key check at the edges of the two letter ranges: the characters just
+// before, at and just after A-Z and a-z, and bytes that other character sets
+// take for letters. Each sits between two letters, so that a check of the
+// ends alone misses it.
+TEST_F(Cipher, KeyIsExactlyTheAsciiLetters) {
+    struct Case {
+        char ch;
+        bool letter;
+    };
+    const Case cases[] = {
+        {'@', false}, {'A', true},  {'B', true},   {'Y', true},     {'Z', true},
+        {'[', false}, {'`', false}, {'a', true},   {'z', true},     {'{', false},
+        {'0', false}, {' ', false}, {'\0', false}, {'\xC0', false}, {'\xE8', false},
+    };
+    writeFile("in", "plain text");
+    for (const Case& c : cases) {
+        const std::string key = std::string("m") + c.ch + "M";
+        SCOPED_TRACE("key byte " + std::to_string(static_cast<unsigned char>(c.ch)));
+        writeFile("out", "keep me");
+        if (c.letter) {
+            EXPECT_EQ(encrypt("in", "out", key), kDone);
+            EXPECT_EQ(readFile("out"), xorWithKey("plain text", key));
+        } else {
+            EXPECT_EQ(encrypt("in", "out", key), Reason::kBadKey);
+            EXPECT_EQ(readFile("out"), "keep me");
+        }
+    }
 }
 
 TEST_F(Cipher, RefusedKeyLeavesAnExistingOutputAlone) {
@@ -146,8 +173,8 @@ TEST_F(Cipher, RefusedKeyLeavesAnExistingOutputAlone) {
     const std::set<std::string> before = namesHere();
     for (const char* key : keys) {
         SCOPED_TRACE(key);
-        EXPECT_EQ(encrypt("in", "out", key), kBadKey);
-        EXPECT_EQ(decrypt("in", "out", key), kBadKey);
+        EXPECT_EQ(encrypt("in", "out", key), Reason::kBadKey);
+        EXPECT_EQ(decrypt("in", "out", key), Reason::kBadKey);
         EXPECT_EQ(readFile("out"), "keep me");
     }
     EXPECT_EQ(namesHere(), before);
@@ -162,7 +189,7 @@ TEST_F(Cipher, UnwritableOutputIsAnErrorAndLeavesNothingBehind) {
     const char* const outputs[] = {"missing/out", "dir", "dir/", "fifo", "in/out", ""};
     for (const char* output : outputs) {
         SCOPED_TRACE(output);
-        expectFailureMessage(encrypt("in", output, "abc"));
+        EXPECT_EQ(encrypt("in", output, "abc"), Reason::kUnwritableOutput);
         EXPECT_EQ(namesHere(), before);
     }
     EXPECT_TRUE(fs::is_fifo("fifo"));
@@ -178,8 +205,8 @@ TEST_F(Cipher, InputThatIsNotARegularFileIsRefusedBeforeTheOutputIsTouched) {
     const std::set<std::string> before = namesHere();
     for (const char* input : {"dir", "/dev/zero", "zeros"}) {
         SCOPED_TRACE(input);
-        EXPECT_EQ(encrypt(input, "out", "abc"), kUnreadableInput);
-        EXPECT_EQ(encrypt(input, "new", "abc"), kUnreadableInput);
+        EXPECT_EQ(encrypt(input, "out", "abc"), Reason::kUnreadableInput);
+        EXPECT_EQ(encrypt(input, "new", "abc"), Reason::kUnreadableInput);
         EXPECT_EQ(readFile("out"), "keep me");
         EXPECT_EQ(namesHere(), before);
     }
@@ -228,24 +255,24 @@ TEST_F(Cipher, OutputThatIsNotARegularFileIsWrittenDirectlyAndEveryByteMustBeTak
     const std::set<std::string> before = namesHere();
     for (const char* output : {"/dev/null", "nothing"}) {
         SCOPED_TRACE(output);
-        EXPECT_EQ(encrypt("in", output, "Key"), kSuccess);
+        EXPECT_EQ(encrypt("in", output, "Key"), kDone);
     }
     {
         SCOPED_TRACE("a pipe with a reader");
         FifoReader reader("fifo", data.size());
-        EXPECT_EQ(encrypt("in", "fifo", "Key"), kSuccess);
+        EXPECT_EQ(encrypt("in", "fifo", "Key"), kDone);
         EXPECT_TRUE(reader.finish() == xorWithKey(data, "Key"));
     }
     {
         // Were SIGPIPE not held off during the work, it would end the tests.
         SCOPED_TRACE("a reader that goes away");
         FifoReader reader("fifo", 10);
-        EXPECT_EQ(encrypt("in", "fifo", "Key"), kUnwritableOutput);
+        EXPECT_EQ(encrypt("in", "fifo", "Key"), Reason::kUnwritableOutput);
         EXPECT_EQ(reader.finish().size(), 10u);
     }
     {
         SCOPED_TRACE("a device that takes nothing");
-        EXPECT_EQ(encrypt("in", "/dev/full", "Key"), kUnwritableOutput);
+        EXPECT_EQ(encrypt("in", "/dev/full", "Key"), Reason::kUnwritableOutput);
     }
     EXPECT_EQ(namesHere(), before);
 }
@@ -281,17 +308,41 @@ TEST_F(Cipher, TemporaryFilesOfRunsThatNoLongerExistAreRemovedAndNoOthers) {
         }
     }
     writeFile("in", "abc");
-    EXPECT_EQ(encrypt("in", "out", "Key"), kSuccess);
+    EXPECT_EQ(encrypt("in", "out", "Key"), kDone);
     for (const Case& c : cases) {
         EXPECT_EQ(fs::exists(c.name), !c.removed) << c.name;
     }
+}
+
+volatile sig_atomic_t alarmsSeen = 0;
+
+// A signal that another part of the process handles (libFuzzer and profilers
+// run timers) is left to its handler during the work, which goes on through
+// every interrupted call: a handler taken over would end the tests here.
+TEST_F(Cipher, ASignalHandledElsewhereIsLeftToItsHandlerDuringTheWork) {
+    const std::string data = randomBytes(8 * 1024 * 1024, 9);
+    writeFile("in", data);
+    writeFile("out", "old");
+    struct sigaction counting {};
+    counting.sa_handler = [](int) { alarmsSeen = alarmsSeen + 1; };
+    struct sigaction previousAction {};
+    ASSERT_EQ(sigaction(SIGALRM, &counting, &previousAction), 0);
+    const itimerval often = {{0, 200}, {0, 200}};
+    const itimerval off = {{0, 0}, {0, 0}};
+    ASSERT_EQ(setitimer(ITIMER_REAL, &often, nullptr), 0);
+    const Outcome outcome = encrypt("in", "out", "Key");
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigaction(SIGALRM, &previousAction, nullptr);
+    EXPECT_EQ(outcome, kDone);
+    EXPECT_TRUE(readFile("out") == xorWithKey(data, "Key"));
+    EXPECT_GT(alarmsSeen, 0);
 }
 
 TEST_F(Cipher, ReplacedOutputIsCutToTheNewLengthAndKeepsItsMode) {
     writeFile("in", "ab");
     writeFile("out", "a much longer old content");
     fs::permissions("out", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_EQ(encrypt("in", "out", "K"), kSuccess);
+    EXPECT_EQ(encrypt("in", "out", "K"), kDone);
     EXPECT_EQ(readFile("out"), xorWithKey("ab", "K"));
     EXPECT_EQ(fs::status("out").permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -302,7 +353,7 @@ TEST_F(Cipher, ReplacedOutputDropsItsSetIdBits) {
     writeFile("in", "ab");
     writeFile("out", "old program");
     ASSERT_EQ(chmod("out", 06755), 0);
-    EXPECT_EQ(encrypt("in", "out", "K"), kSuccess);
+    EXPECT_EQ(encrypt("in", "out", "K"), kDone);
     struct stat status {};
     ASSERT_EQ(stat("out", &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0755u);
@@ -317,7 +368,7 @@ TEST_F(Cipher, ReplacedOutputKeepsItsOwnerWhenRunByRoot) {
     writeFile("in", "ab");
     writeFile("out", "someone else's");
     ASSERT_EQ(chown("out", 4321, 8765), 0);
-    EXPECT_EQ(encrypt("in", "out", "K"), kSuccess);
+    EXPECT_EQ(encrypt("in", "out", "K"), kDone);
     struct stat status {};
     ASSERT_EQ(stat("out", &status), 0);
     EXPECT_EQ(status.st_uid, 4321u);
@@ -352,10 +403,10 @@ TEST_F(Cipher, SameFileUnderAnyNameIsTransformedInPlace) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         writeFile("f", data);
-        EXPECT_EQ(encrypt("f", c.output, "Key"), kSuccess);
+        EXPECT_EQ(encrypt("f", c.output, "Key"), kDone);
         EXPECT_EQ(readFile("f"), xorWithKey(data, "Key"));
         EXPECT_TRUE(fs::is_symlink("link"));
-        EXPECT_EQ(decrypt(c.output, "f", "Key"), kSuccess);
+        EXPECT_EQ(decrypt(c.output, "f", "Key"), kDone);
         EXPECT_EQ(readFile("f"), data);
         EXPECT_EQ(namesHere(), (std::set<std::string>{"f", "link"}));
     }
@@ -365,23 +416,43 @@ TEST_F(Cipher, SameFileUnderAnyNameIsTransformedInPlace) {
 TEST_F(Cipher, HardLinkToTheInputIsRefusedAndBothNamesKeepTheirBytes) {
     writeFile("f", "secret");
     fs::create_hard_link("f", "g");
-    expectFailureMessage(encrypt("f", "g", "Key"));
+    EXPECT_EQ(encrypt("f", "g", "Key"), Reason::kOutputIsTheInput);
     EXPECT_EQ(readFile("f"), "secret");
     EXPECT_EQ(fs::hard_link_count("f"), 2u);
     EXPECT_EQ(namesHere(), (std::set<std::string>{"f", "g"}));
 }
 
-TEST_F(Cipher, InputOpensOnlyForAReadableFile) {
+TEST_F(Cipher, InputOpensOnlyForAFileThatExists) {
     writeFile("f", "");
-    EXPECT_TRUE(cripton::input_opens("f"));
-    EXPECT_FALSE(cripton::input_opens("nothing"));
-    EXPECT_FALSE(cripton::input_opens(""));
+    EXPECT_TRUE(cripton::open_input("f"));
+    for (const char* name : {"nothing", ""}) {
+        SCOPED_TRACE(name);
+        const auto opened = cripton::open_input(name);
+        ASSERT_FALSE(opened);
+        EXPECT_EQ(opened.reason, Reason::kMissingInput);
+    }
 }
 
-// Space is reserved for the size the input reports, but the output must be as
-// long as the bytes actually read: kernel files report 0 (and hold more) or a
-// page (and hold less), as a file truncated or grown during the work would.
-TEST_F(Cipher, OutputLengthIsWhatWasReadNotTheSizeTheInputReported) {
+// The file the dialogue opened is the file read, even when another takes its
+// name in between, and each call reads it from its start.
+TEST_F(Cipher, TheOpenedInputIsTheFileRead) {
+    writeFile("in", "first");
+    const auto opened = cripton::open_input("in");
+    ASSERT_TRUE(opened);
+    writeFile("other", "second file");
+    fs::rename("other", "in");
+    for (const char* output : {"out", "again"}) {
+        SCOPED_TRACE(output);
+        EXPECT_TRUE(
+            cripton::encrypt(*opened.value, output, "Key", cripton::Interrupt::kEndsTheProgram));
+        EXPECT_EQ(readFile(output), xorWithKey("first", "Key"));
+    }
+}
+
+// An input must hold exactly as many bytes as its size says: kernel files
+// report 0 (and hold more) or a page (and hold less), as a file cut or grown
+// during the work would. They are refused, and no output is left.
+TEST_F(Cipher, InputWhoseSizeIsNotWhatCanBeReadIsRefused) {
     int tried = 0;
     for (const char* path : {"/proc/version", "/sys/kernel/mm/transparent_hugepage/enabled",
                              "/sys/kernel/address_bits"}) {
@@ -393,8 +464,8 @@ TEST_F(Cipher, OutputLengthIsWhatWasReadNotTheSizeTheInputReported) {
         }
         SCOPED_TRACE(path);
         ++tried;
-        EXPECT_EQ(encrypt(path, "out", "Key"), kSuccess);
-        EXPECT_EQ(readFile("out"), xorWithKey(content, "Key"));
+        EXPECT_EQ(encrypt(path, "out", "Key"), Reason::kUnreadableInput);
+        EXPECT_EQ(namesHere(), std::set<std::string>{});
     }
     if (tried == 0) {
         GTEST_SKIP() << "no file here reports a size other than its content's";
@@ -410,7 +481,7 @@ TEST_F(Cipher, DISABLED_KeyPositionStaysRightPastTwoGibibytes) {
         ASSERT_EQ(truncate("big", size), 0);  // sparse: all zero bytes
     }
     const std::string key = "abcdefghijk";
-    EXPECT_EQ(encrypt("big", "out", key), kSuccess);
+    EXPECT_EQ(encrypt("big", "out", key), kDone);
     ASSERT_EQ(fs::file_size("out"), static_cast<std::uintmax_t>(size));
     FILE* out = fopen("out", "rb");
     ASSERT_NE(out, nullptr);

@@ -36,18 +36,9 @@ TEST(ParseExpression, ValuesOfWellFormedText) {
         {"(1+2)*(3+4)", 21},
         {"10-(2-3)", 11},
         {"((2+3)*(4-1))/5", 3},
-        // A point or comma separates two numbers; the last one is the result.
-        {"3.5", 5},
-        {"3,5", 5},
-        {"2(3)", 3},
-        // The unmatched "(" is applied at the end and gives 0.
-        {"2(3+4", 0},
-        // Characters other than digits, parentheses and operators are ignored.
-        {"2x+3", 5},
+        // Blanks between the parts are ignored.
         {" 1 + 1 ", 2},
-        {"\xE8"
-         "4\xFF*2",
-         8},
+        {"( 2 +3 )\t* 4", 20},
     };
     for (const Row& row : rows) {
         const std::optional<double> value = parseExpression(row.text);
@@ -82,10 +73,12 @@ TEST(ParseExpression, MalformedTextHasNoValue) {
         "(2+)",
         "(*3)",
         "*",
-        // An unmatched "(" with fewer than two values when it is applied.
+        // A "(" never closed.
         "(2+3",
         "(7",
         "((7)",
+        "1+(2",
+        "2*(3+4",
         // A ")" with no "(" to close.
         ")",
         "2+3)",
@@ -98,6 +91,23 @@ TEST(ParseExpression, MalformedTextHasNoValue) {
         "(()",
         "abc",
         ".,",
+        // A character that is no part of an expression: nothing is skipped.
+        "3.5",
+        "3,5",
+        "2.5*2",
+        "1e3+1",
+        "0x10+1",
+        "2x+3",
+        "\xE8\x34\xFF*2",  // a Latin-1 letter and a byte beyond it
+
+        "7=7",
+        // Two values with no operator between them.
+        "3 5",
+        "2(3)",
+        "(1)(2)",
+        "2(3+4",
+        "(2)3",
+        "12 (3)",
     };
     for (const char* text : rows) {
         EXPECT_FALSE(parseExpression(text).has_value()) << '"' << text << '"';
@@ -110,7 +120,7 @@ TEST(ParseExpression, EquivalentForms) {
     const std::pair<const char*, const char*> pairs[] = {
         {"10-2-3", "(10-2)-3"},     {"2+3*4", "(2+3)*4"}, {"100/10/5", "(100/10)/5"},
         {"1+2+3+4", "((1+2)+3)+4"}, {"7", "(((7)))"},     {"2*(3+4)", "(3+4)*2"},
-        {"8/(4/2)", "8/2"},         {"0012", "12"},       {"5", "3.5"},
+        {"8/(4/2)", "8/2"},         {"0012", "12"},       {"2 + 3", "2+3"},
     };
     for (const auto& [left, right] : pairs) {
         const std::optional<double> a = parseExpression(left);

@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -713,6 +714,68 @@ TEST(AtATerminal, ContinuedInTheBackgroundTheEditorWaitsForTheForeground) {
     EXPECT_FALSE(sameSettings(before, session.settings()));
     session.type(std::string(kLeft) + "X\r");
     finishWithTheLine(session, before, "aXb");
+}
+
+// True once a file whose name starts with prefix is in dir, watched through
+// watch (an inotify descriptor that reports creations there); false after
+// the deadline.
+bool fileCreated(int watch, const fs::path& dir, const std::string& prefix) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kDeadlineMs);
+    for (;;) {
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            if (entry.path().filename().string().rfind(prefix, 0) == 0) {
+                return true;
+            }
+        }
+        if (Clock::now() > deadline) {
+            return false;
+        }
+        struct pollfd created = {watch, POLLIN, 0};
+        char events[4096];
+        if (poll(&created, 1, 10) == 1 && read(watch, events, sizeof events) < 0) {
+            return false;
+        }
+    }
+}
+
+// Ctrl-C during the cipher's work cancels the command: the temporary file
+// goes, the old output stays, a message says so and the loop goes on. It is
+// typed the moment the temporary file is created, long before 128 MiB are
+// through.
+TEST(AtATerminal, CtrlCDuringTheCipherCancelsItAndKeepsTheOldOutput) {
+    Session session(Session::Kind::kTerminal, kUtf8Locale);
+    filebytes::writeFile(session.dir / "in", "");
+    fs::resize_file(session.dir / "in", std::uintmax_t{128} << 20);
+    filebytes::writeFile(session.dir / "out", "old");
+    const std::pair<const char*, const char*> answers[] = {
+        {"Path: ", "1\r"},
+        {"Inserisci il nome del file di input: ", "in\r"},
+        {"Inserisci il nome del file di output cifrato: ", "out\r"},
+    };
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("n\r");
+    for (const auto& [prompt, answer] : answers) {
+        ASSERT_TRUE(session.waitForEditor(prompt));
+        session.type(answer);
+    }
+    ASSERT_TRUE(session.waitForEditor("Inserisci la chiave di cifratura: "));
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(inotify_add_watch(watch, session.dir.c_str(), IN_CREATE), 0);
+    session.type("Key\r");
+    const bool created = fileCreated(watch, session.dir, ".zentrocalc-");
+    close(watch);
+    ASSERT_TRUE(created);
+    session.type("\x03");
+    ASSERT_TRUE(session.waitFor("\r\nOperazione annullata.\r\n\r\n\r\n" + std::string(kPrompt)));
+    ASSERT_TRUE(session.waitFor("\x1b[K"));
+    EXPECT_EQ(session.output.find("File processato"), std::string::npos);
+    EXPECT_EQ(filebytes::readFile(session.dir / "out"), "old");
+    for (const auto& entry : fs::directory_iterator(session.dir)) {
+        EXPECT_NE(entry.path().filename().string().rfind(".zentrocalc-", 0), 0u) << entry.path();
+    }
+    session.type("x\r");
+    EXPECT_EQ(session.exitStatus(), 0);
+    EXPECT_EQ(session.history(), "n\nx\n");
 }
 
 // --- Through pipes ------------------------------------------------------------------
