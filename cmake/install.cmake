@@ -1,21 +1,34 @@
 # Installing and packaging: the program under bin, its manual page compressed
-# under man1, and a Debian package made by CPack (cpack -G DEB in a build
-# tree, or cpack --preset release).
+# under man1, the copyright and the changelog under share/doc/zentrocalc, and
+# a Debian package made by CPack (cpack -G DEB in a build tree, or cpack
+# --preset release).
 
-# The manual page is compressed when the program is built, as Debian ships
-# manual pages; -n leaves the name and time out, so the same page always gives
-# the same bytes.
+# The manual page and the Debian changelog are compressed when the program is
+# built, as Debian ships them; -n leaves the name and time out, so the same
+# file always gives the same bytes.
 find_program(ZENTROCALC_GZIP gzip REQUIRED)
+function(zentrocalc_compress source output)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${ZENTROCALC_GZIP} -9n -c ${source} > ${output}
+    DEPENDS ${source}
+    COMMENT "Compressing ${source}"
+    VERBATIM)
+endfunction()
 set(ZENTROCALC_MAN_PAGE ${CMAKE_CURRENT_BINARY_DIR}/zentrocalc.1.gz)
-add_custom_command(OUTPUT ${ZENTROCALC_MAN_PAGE}
-  COMMAND ${ZENTROCALC_GZIP} -9n -c ${CMAKE_CURRENT_SOURCE_DIR}/man/zentrocalc.1 > ${ZENTROCALC_MAN_PAGE}
-  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/man/zentrocalc.1
-  COMMENT "Compressing the manual page"
-  VERBATIM)
-add_custom_target(zentrocalc_man_page ALL DEPENDS ${ZENTROCALC_MAN_PAGE})
+set(ZENTROCALC_CHANGELOG ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz)
+zentrocalc_compress(${CMAKE_CURRENT_SOURCE_DIR}/man/zentrocalc.1 ${ZENTROCALC_MAN_PAGE})
+zentrocalc_compress(${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog.Debian
+  ${ZENTROCALC_CHANGELOG})
+add_custom_target(zentrocalc_docs ALL DEPENDS ${ZENTROCALC_MAN_PAGE} ${ZENTROCALC_CHANGELOG})
 
+# `cmake --install BUILD --strip` (or the install/strip target) strips the
+# program; the package strips it anyway.
 install(TARGETS zentrocalc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${ZENTROCALC_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The copyright and licence terms under the name Debian gives them, and the
+# package's changelog, in the program's documentation folder.
+install(FILES COPYRIGHT DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+install(FILES ${ZENTROCALC_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zentrocalc)
@@ -23,6 +36,10 @@ set(CPACK_PACKAGE_VENDOR Zentrocalc)
 set(CPACK_PACKAGE_CONTACT "Zentrocalc <info@zentrocalc.example>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# NAME_VERSION-REVISION_ARCH.deb: the Debian revision, 1 for the first
+# package of an upstream version, must match the top entry of
+# packaging/changelog.Debian.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Zentrocalc <info@zentrocalc.example>")
 set(CPACK_DEBIAN_PACKAGE_SECTION math)
@@ -33,16 +50,17 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The web pages of "helpsite" and "i" open through a command named open,
 # which can be a link to xdg-open.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS xdg-utils)
+# The Debian form: a short English synopsis, which CPack puts on the
+# Description line, then the long description, paragraphs apart.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "menu-driven multi-tool calculator for the text terminal")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-"calcolatrice multifunzione a menu / menu-driven multi-tool calculator
-Zentrocalc e' una calcolatrice interattiva a menu per il terminale, in
-italiano: le quattro operazioni, potenze, radici, trigonometria, espressioni,
-equazioni e sistemi lineari, conversione tra basi, massa grassa, massa molare
-e legami covalenti, cifratura di file, codici e password casuali, grafici a
-torta e a barre in testo.
-.
-Zentrocalc is an interactive, menu-driven calculator for the text terminal,
-in Italian: arithmetic, powers, roots, trigonometry, expressions, equations
-and linear systems, base conversion, body fat, molar mass and covalent bonds,
-file encryption, random codes and passwords, and text pie and bar charts.")
+"Zentrocalc is an interactive, menu-driven calculator for the text terminal:
+at its prompt a one-character command runs the four operations, powers,
+roots, trigonometry, expressions, first- and second-degree equations and
+linear systems, base conversion, a body-fat estimate, molar mass and
+covalent bonds, file encryption with a key of letters, random codes and
+passwords, or pie and bar charts drawn as text.
+
+Every prompt and message of the program is in Italian. The command lines
+typed are kept in a history file in the working directory.")
 include(CPack)

@@ -1,28 +1,53 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building needs, and with --tests those
-# that running every test needs too; only the missing ones, through sudo
-# unless already root. The one list of the project's packages.
+# Installs the Debian packages that building and packaging need, and with
+# --tests those that running every test needs too; only the missing ones,
+# through sudo unless already root. The one list of the project's packages.
 set -euo pipefail
 
-packages=(cmake ninja-build g++)
+# Building the program, its manual page and its Debian package (cpack's DEB
+# generator runs dpkg-shlibdeps, from dpkg-dev, and file).
+packages=(cmake ninja-build g++ dpkg-dev file)
+tests=false
 if [ "${1:-}" = --tests ]; then
-    packages+=(clang libclang-rt-14-dev googletest libgtest-dev dpkg-dev file strace acl)
+    tests=true
+    # readelf (binutils) reads the hardening of the built program.
+    packages+=(clang googletest libgtest-dev strace binutils acl)
 elif [ $# -gt 0 ]; then
     echo "usage: $0 [--tests]" >&2
     exit 2
 fi
 
-missing=()
-for package in "${packages[@]}"; do
-    dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
-done
-[ "${#missing[@]}" -eq 0 ] && exit 0
-
 as_root=()
 if [ "$(id -u)" != 0 ]; then
     as_root=(sudo)
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
-    "${missing[@]}"
+updated=false
+
+install_missing() {
+    local missing=()
+    local package
+    for package in "$@"; do
+        dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+    done
+    [ "${#missing[@]}" -eq 0 ] && return 0
+    if [ "$updated" = false ]; then
+        "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+        updated=true
+    fi
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y \
+        --no-install-recommends "${missing[@]}"
+}
+
+install_missing "${packages[@]}"
+
+# The sanitizers' and libFuzzer's runtimes come in a package named after the
+# major version of the clang installed above, which differs from release to
+# release of Debian.
+if [ "$tests" = true ]; then
+    clang_major=$(clang --version | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -n 1)
+    if [ -z "$clang_major" ]; then
+        echo "$0: cannot tell the version of clang" >&2
+        exit 1
+    fi
+    install_missing "libclang-rt-$clang_major-dev"
+fi

@@ -16,8 +16,10 @@
 #   ZENTROCALC_FUZZ_SEED               seed of the sessions (default: the clock)
 #   ZENTROCALC_FUZZ_SESSION_TIMEOUT    seconds one session may take (default 20)
 #   ZENTROCALC_FUZZ_JOBS               how many run at once (default: nproc)
-# Inputs found go to build/fuzz/fuzz-findings/ and build/fuzz/session-findings/;
-# the corpora grown by the targets stay in build/fuzz/fuzz-corpus/.
+# After each ctest run, scripts/skipped-tests.sh lists the skipped tests with
+# their reasons. Inputs found go to build/fuzz/fuzz-findings/ and
+# build/fuzz/session-findings/; the corpora grown by the targets stay in
+# build/fuzz/fuzz-corpus/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -29,6 +31,7 @@ for preset in ci dev; do
     cmake --preset "$preset"
     cmake --build --preset "$preset" -j "$jobs"
     ctest --preset "$preset" -j "$test_jobs"
+    bash scripts/skipped-tests.sh "build/$preset"
 done
 
 # The fuzz stage: the third build.
@@ -64,6 +67,9 @@ run_fuzz_target() {
 
 fuzz_targets=(expression molar_mass covalent_bond one_or_word charts bases cipher line_editor)
 stage_start=$SECONDS
+waves=$(((${#fuzz_targets[@]} + fuzz_jobs - 1) / fuzz_jobs))
+echo "fuzz targets: ${#fuzz_targets[@]} for ${fuzz_seconds} s each, $fuzz_jobs at a time;" \
+    "nothing is printed until they end, in about $((waves * fuzz_seconds)) s"
 for name in "${fuzz_targets[@]}"; do
     while [ "$(jobs -rp | wc -l)" -ge "$fuzz_jobs" ]; do
         wait -n || true

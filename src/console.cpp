@@ -81,6 +81,23 @@ void finish() {
     terminal::finish();
 }
 
+int outputError() {
+    return terminal::outputError();
+}
+
+void printInLocaleCharset(std::string_view text) {
+    if (!terminal::localeIsUtf8()) {
+        std::cout << text;
+        return;
+    }
+    // Valid UTF-8 would pass as it is; the program's texts have none.
+    std::string utf8;
+    terminal::Utf8Repair repair;
+    terminal::repairUtf8(repair, text.data(), text.size(), utf8);
+    terminal::settleUtf8(repair, utf8);
+    std::cout << utf8;
+}
+
 void lineEnd(int count) {
     for (int i = 0; i < count; ++i) {
         std::cout.put('\n');

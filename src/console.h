@@ -32,6 +32,10 @@ void start();
 // Writes out all pending output and leaves the terminal as it was found.
 void finish();
 
+// The error number of the first write of standard output that failed, 0
+// when every byte went out; meaningful after finish().
+int outputError();
+
 // --- Output ---------------------------------------------------------------
 
 // Prints count line ends.
@@ -53,6 +57,12 @@ void printPath();
 // whatever its sign bit, which 0/0 sets on common hardware and which means
 // nothing to the user.
 void printNumber(double value);
+
+// Prints a text of the program, written with Latin-1 letters, in the
+// locale's character set: UTF-8 under a UTF-8 locale wherever the output
+// goes, the bytes as they are under any other. For the texts that are read
+// outside a session, such as the help.
+void printInLocaleCharset(std::string_view text);
 
 // Prints text as a message on a line of its own: a line end, text and a line
 // end.

@@ -5,7 +5,9 @@
 // End of standard input when a command line is due ends the run as "x" does.
 // Every dialogue recovers a read of its own that failed before it returns, so
 // the command loop only ever meets a stream that is good or at its end.
+#include <errno.h>
 #include <fcntl.h>
+#include <getopt.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -108,57 +110,124 @@ void printBanner(const char* rightsNotice) {
 
 // --- Command line ---------------------------------------------------------
 // The program is interactive; its only options are the two that every
-// command-line tool answers. They print and leave before start-up, so they run
-// no shell command and touch no file.
+// command-line tool answers, parsed by the C library's long-option parser so
+// that "--", unique abbreviations (--vers) and option order behave as
+// everywhere else: the first of --help and --version prints and leaves,
+// before start-up, so it runs no shell command and touches no file.
 
 constexpr const char* kUsageLine = "Uso: zentrocalc [-h | --help | --version]";
 
-void printHelp() {
-    std::cout << kUsageLine
-              << "\n"
-                 "Calcolatrice multifunzione a menu per il terminale.\n"
-                 "\n"
-                 "Senza opzioni avvia la sessione interattiva: al prompt \"Cosa vuoi fare?\"\n"
-                 "si scrive il carattere di un comando e si preme Invio. '#' mostra la\n"
-                 "lista dei comandi, 'h' l'aiuto, '@' la cronologia, 'x' esce.\n"
-                 "\n"
-                 "Opzioni:\n"
-                 "  -h, --help     mostra questo aiuto ed esce\n"
-                 "      --version  mostra la versione ed esce\n"
-                 "\n"
-                 "La cronologia dei comandi \xE8 nel file function_history.txt della\n"
-                 "cartella di lavoro. Il manuale completo: man zentrocalc\n"
+// The help, ending with where to report problems and the home page.
+std::string helpText() {
+    return std::string(kUsageLine) +
+           "\n"
+           "Calcolatrice multifunzione a menu per il terminale.\n"
+           "\n"
+           "Senza opzioni avvia la sessione interattiva: al prompt \"Cosa vuoi fare?\"\n"
+           "si scrive il carattere di un comando e si preme Invio. '#' mostra la\n"
+           "lista dei comandi, 'h' l'aiuto, '@' la cronologia, 'x' esce.\n"
+           "\n"
+           "Opzioni:\n"
+           "  -h, --help     mostra questo aiuto ed esce\n"
+           "      --version  mostra la versione ed esce\n"
+           "\n"
+           "La cronologia dei comandi \xE8 nel file function_history.txt della\n"
+           "cartella di lavoro. Il manuale completo: man zentrocalc\n"
+           "\n"
+           "Segnala i problemi su: " +
+           kSiteAddress +
+           "/feedback\n"
+           "Sito del programma: " +
+           kSiteAddress + "\n";
+}
+
+// The name and version, the copyright line and the licence terms, in the
+// words of the COPYRIGHT file.
+std::string versionText() {
+    return std::string("zentrocalc ") + ZENTROCALC_VERSION +
+           "\n"
+           "Copyright \xA9 2026 Zentrocalc. Tutti i diritti sono riservati.\n"
+           "Il programma si pu\xF2 usare cos\xEC com'\xE8, senza alcuna garanzia; copiarlo,\n"
+           "modificarlo o ridistribuirlo richiede il permesso scritto di Zentrocalc.\n"
+           "Termini e condizioni: " +
+           kSiteAddress + "/terms%20and%20conditions.md\n";
+}
+
+enum class CommandLine { kSession, kHelp, kVersion, kMistake };
+
+// The value getopt_long returns for --version, which has no short form.
+constexpr int kVersionOption = 1;
+
+// A command-line mistake is reported on standard error, with the usage and
+// status 2, as command-line tools do: the one thing besides a failed output
+// that the program writes there.
+void reportMistake(const std::string& what) {
+    std::cerr << "zentrocalc: " << what << "\n"
+              << kUsageLine << "\nPer l'aiuto: zentrocalc --help\n"
               << std::flush;
 }
 
-void printVersion() {
-    std::cout << "zentrocalc " << ZENTROCALC_VERSION << "\n" << std::flush;
-}
-
-// A command-line mistake is the one thing the program reports on standard
-// error, with status 2, as command-line tools do.
-int refuseArguments(int argc, char** argv) {
-    if (argc == 2) {
-        std::cerr << "zentrocalc: argomento non riconosciuto: '" << argv[1] << "'\n";
+// What getopt_long refused: with its own messages off, optopt tells an
+// option that takes no argument (its value) from an unknown long option (0)
+// and an unknown short one (the letter).
+void reportRefusedOption(char** argv) {
+    if (optopt == 'h' || optopt == kVersionOption) {
+        reportMistake(std::string("l'opzione '") + (optopt == 'h' ? "--help" : "--version") +
+                      "' non accetta argomenti");
+    } else if (optopt == 0) {
+        reportMistake(std::string("opzione non riconosciuta: '") + argv[optind - 1] + "'");
     } else {
-        std::cerr << "zentrocalc: troppi argomenti\n";
+        reportMistake(std::string("opzione non valida: '-") + static_cast<char>(optopt) + "'");
     }
-    std::cerr << kUsageLine << "\nPer l'aiuto: zentrocalc --help\n" << std::flush;
-    return 2;
 }
 
-// Answers the arguments of a run started with some; returns its exit status.
-int answerArguments(int argc, char** argv) {
-    const std::string option = argc == 2 ? argv[1] : "";
-    if (option == "-h" || option == "--help") {
-        printHelp();
-        return 0;
+CommandLine readCommandLine(int argc, char** argv) {
+    static const option kOptions[] = {
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, kVersionOption},
+        {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0;
+    for (;;) {
+        switch (getopt_long(argc, argv, "h", kOptions, nullptr)) {
+            case -1:
+                if (optind < argc) {
+                    reportMistake(std::string("argomento non previsto: '") + argv[optind] + "'");
+                    return CommandLine::kMistake;
+                }
+                return CommandLine::kSession;
+            case 'h': return CommandLine::kHelp;
+            case kVersionOption: return CommandLine::kVersion;
+            default: reportRefusedOption(argv); return CommandLine::kMistake;
+        }
     }
-    if (option == "--version") {
-        printVersion();
-        return 0;
+}
+
+// The reason of a failed write of standard output, in words.
+std::string outputFailureReason(int error) {
+    switch (error) {
+        case ENOSPC: return "spazio esaurito sul dispositivo";
+        case EDQUOT: return "quota del disco superata";
+        case EFBIG: return "file troppo grande";
+        case EPIPE: return "la pipe e' stata chiusa";
+        case EIO: return "errore di input/output";
+        case EBADF: return "lo standard output e' chiuso";
+        default: return "errore di sistema " + std::to_string(error);
     }
-    return refuseArguments(argc, argv);
+}
+
+// A run whose standard output could not be written, all of it or a part,
+// says so once on standard error and ends with status 1; a mistake on the
+// command line keeps its 2.
+int exitStatus(int status) {
+    const int error = console::outputError();
+    if (error == 0 || status != 0) {
+        return status;
+    }
+    std::cerr << "zentrocalc: impossibile scrivere lo standard output: "
+              << outputFailureReason(error) << "\n"
+              << std::flush;
+    return 1;
 }
 
 void startUp() {
@@ -1180,17 +1249,10 @@ void drawChart() {
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    // The console comes first, so that the help text too reaches a UTF-8
-    // terminal in its screen form.
-    console::start();
-    if (argc > 1) {
-        const int status = answerArguments(argc, argv);
-        console::finish();
-        return status;
-    }
+// The interactive session, from the banner to the farewell. A session whose
+// output fails still runs every command it is given: its files and its
+// history are the user's work.
+void runSession() {
     startUp();
     std::string line;
     bool firstPrompt = true;
@@ -1250,6 +1312,22 @@ int main(int argc, char** argv) {
         lineEnd(2);
     }
     leave();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The console comes first, so that the help text too reaches a UTF-8
+    // terminal in its screen form, and a failed write is recorded from the
+    // first byte.
+    console::start();
+    int status = 0;
+    switch (readCommandLine(argc, argv)) {
+        case CommandLine::kSession: runSession(); break;
+        case CommandLine::kHelp: console::printInLocaleCharset(helpText()); break;
+        case CommandLine::kVersion: console::printInLocaleCharset(versionText()); break;
+        case CommandLine::kMistake: status = 2; break;
+    }
     console::finish();
-    return 0;
+    return exitStatus(status);
 }

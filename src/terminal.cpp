@@ -8,6 +8,7 @@
 #include "terminal.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
@@ -86,15 +87,37 @@ namespace {
 
 // --- Writing to the terminal ---------------------------------------------------
 
-// Writes every byte, across partial writes and interruptions. A failed
-// standard output loses what was written to it, as any stream would.
+// The error of the first write of standard output that failed; 0 while
+// every byte has gone out. Kept at the level of the descriptor, not of the
+// stream: a stream put into a failed state on purpose writes nothing and
+// fails nothing.
+int outputFailure = 0;
+
+// Waits until a descriptor that was made non-blocking (by whoever shares it)
+// takes bytes again: a full terminal or pipe is not a failed write.
+bool waitUntilWritable() {
+    struct pollfd wait = {STDOUT_FILENO, POLLOUT, 0};
+    int ready = 0;
+    do {
+        ready = poll(&wait, 1, -1);
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0;
+}
+
+// Writes every byte, across partial writes and interruptions. After a write
+// that failed nothing more is written: the output would otherwise go on with
+// a gap in it, which looks whole to whoever reads it later.
 void writeAll(const char* data, std::size_t size) {
-    while (size > 0) {
+    while (size > 0 && outputFailure == 0) {
         const ssize_t done = ::write(STDOUT_FILENO, data, size);
         if (done < 0) {
             if (errno == EINTR) {
                 continue;
             }
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitUntilWritable()) {
+                continue;
+            }
+            outputFailure = errno;
             return;
         }
         data += done;
@@ -375,6 +398,41 @@ private:
     char buffer_[64 * 1024];
 };
 
+// A standard descriptor that the program was started without would be the
+// number of the next file it opens, and its output or its reads would then
+// go to that file. Each gets /dev/null instead (open takes the lowest free
+// number); a missing standard output also counts as a failed write.
+void keepStandardDescriptorsOpen() {
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        const int devNull = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (devNull >= 0 && devNull != fd) {
+            close(devNull);
+        }
+        if (fd == STDOUT_FILENO) {
+            outputFailure = EBADF;
+        }
+    }
+}
+
+void onBrokenPipe(int) {}
+
+// A reader that went away makes the next write fail with EPIPE instead of
+// ending the program, which then runs the rest of the session (its files
+// and history are the user's work) and reports the failure at the end. A
+// handler, not SIG_IGN: the shell commands the program starts get the
+// default action back, as an ignored signal would be handed down to them.
+void keepRunningOnBrokenPipe() {
+    struct sigaction current;
+    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+        installHandler(SIGPIPE, onBrokenPipe);
+    }
+}
+
+}  // namespace
+
 bool localeIsUtf8() {
     bool utf8 = false;
     if (setlocale(LC_CTYPE, "") != nullptr) {
@@ -386,6 +444,8 @@ bool localeIsUtf8() {
     return utf8;
 }
 
+namespace {
+
 bool terminalCanEdit() {
     const char* name = std::getenv("TERM");
     return name != nullptr && *name != '\0' && std::strcmp(name, "dumb") != 0;
@@ -394,6 +454,8 @@ bool terminalCanEdit() {
 }  // namespace
 
 void start() {
+    keepStandardDescriptorsOpen();
+    keepRunningOnBrokenPipe();
     std::ios::sync_with_stdio(false);
     const bool outputIsTerminal = isatty(STDOUT_FILENO) == 1;
     screenIsUtf8 = outputIsTerminal && localeIsUtf8();
@@ -417,6 +479,10 @@ void finish() {
 
 void release() {
     leaveRaw();
+}
+
+int outputError() {
+    return outputFailure;
 }
 
 bool editsLines() {

@@ -33,16 +33,28 @@ void repairUtf8(Utf8Repair& state, const char* bytes, std::size_t size, std::str
 // them.
 void settleUtf8(Utf8Repair& state, std::string& screen);
 
+// True when the locale's character set (LC_ALL, LC_CTYPE, LANG) is UTF-8.
+// Leaves the program in the "C" locale, as it runs.
+bool localeIsUtf8();
+
 // --- Life cycle --------------------------------------------------------------
 
-// Unsynchronises the standard streams from C stdio and gives standard output
-// a 64 KiB buffer of its own; then, as the environment allows, the screen form
-// and the line editor. Called once, before any input or output.
+// Gives a missing standard descriptor /dev/null and takes SIGPIPE as a
+// failed write; unsynchronises the standard streams from C stdio and gives
+// standard output a 64 KiB buffer of its own; then, as the environment
+// allows, the screen form and the line editor. Called once, before any input
+// or output.
 void start();
 
 // Writes out everything pending, held bytes included, and leaves the
 // terminal's settings as they were found. Called at the end of the run.
 void finish();
+
+// The error number (errno) of the first write of standard output that
+// failed, 0 when none has. A missing standard output counts as one (EBADF).
+// From the failed write on nothing more is written; a reader that went away
+// does not end the program.
+int outputError();
 
 // Gives the terminal back its own settings, if the editor holds it; the
 // editor takes it again for the next line it edits. Called before a shell

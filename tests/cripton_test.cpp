@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -472,9 +473,13 @@ TEST_F(Cipher, InputWhoseSizeIsNotWhatCanBeReadIsRefused) {
     }
 }
 
-// Needs about 2 GiB of free disk and some seconds; run it with
-// --gtest_also_run_disabled_tests after touching the block loop.
-TEST_F(Cipher, DISABLED_KeyPositionStaysRightPastTwoGibibytes) {
+// Needs about 2 GiB of free disk and some seconds, so it runs only when
+// asked for: after touching the block loop, set ZENTROCALC_TEST_LARGE_FILES=1.
+TEST_F(Cipher, KeyPositionStaysRightPastTwoGibibytes) {
+    const char* asked = std::getenv("ZENTROCALC_TEST_LARGE_FILES");
+    if (asked == nullptr || std::string(asked) != "1") {
+        GTEST_SKIP() << "writes a 2 GiB file: set ZENTROCALC_TEST_LARGE_FILES=1 to run it";
+    }
     const off_t size = (off_t{1} << 31) + 5;
     {
         writeFile("big", "");

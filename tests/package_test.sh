@@ -2,11 +2,14 @@
 # The Debian package: CPack makes it from the build tree, dpkg-deb shows its
 # control fields and contents, dpkg -x unpacks it into a scratch root (the
 # system's own package database is never touched), and the program runs
-# from there once with --version and once for a short session.
-# Arguments: BUILD_DIR CPACK VERSION MAN_PAGE_SOURCE
-# Exits 77 (skipped) where the Debian tools are missing.
+# from there: its version, a short session, its exit status on a full
+# device, and its hardening. Then `cmake --install --strip` of the same
+# build into a scratch prefix, as the README installs without a package.
+# Arguments: BUILD_DIR CPACK CMAKE VERSION DEBIAN_VERSION SOURCE_DIR FORTIFIED
+# Exits 77 (skipped, saying why) where the Debian tools are missing.
 set -eu
-build=$1 cpack=$2 version=$3 man_source=$4
+build=$1 cpack=$2 cmake=$3 version=$4 debian_version=$5 source=$6 fortified=$7
+here=$(dirname "$0")
 
 for tool in dpkg-deb dpkg dpkg-shlibdeps file gzip; do
     if ! command -v "$tool" >/dev/null 2>&1; then
@@ -27,6 +30,10 @@ fail() {
 set -- "$scratch"/out/*.deb
 [ "$#" = 1 ] && [ -f "$1" ] || fail "expected one .deb, found: $*"
 deb=$1
+case $deb in
+    */zentrocalc_"$debian_version"_*.deb) ;;
+    *) fail "the file name $deb does not carry the version $debian_version" ;;
+esac
 
 # The control fields.
 dpkg-deb -I "$deb" >"$scratch/info"
@@ -35,30 +42,71 @@ field() {
     sed -n "s/^ $1: //p" "$scratch/info"
 }
 [ "$(field Package)" = zentrocalc ] || fail "package name"
-[ "$(field Version)" = "$version" ] || fail "version is not $version"
+[ "$(field Version)" = "$debian_version" ] || fail "version is not $debian_version"
 [ "$(field Section)" = math ] || fail "section is not math"
 field Maintainer | grep -q '<.*@.*>' || fail "no maintainer address"
 # Computed by dpkg-shlibdeps: at least the C library, with a version.
 field Depends | grep -q 'libc6 (>= ' || fail "dependencies were not computed"
-grep -q 'calcolatrice' "$scratch/info" || fail "no Italian description"
-grep -q 'calculator' "$scratch/info" || fail "no English description"
+# The Debian form of the description: a short English synopsis on the
+# Description line, then the long description, each line after a blank,
+# paragraphs apart by " .", none longer than 80 columns.
+[ "$(field Description)" = "menu-driven multi-tool calculator for the text terminal" ] ||
+    fail "the synopsis is not the short English line"
+dpkg-deb -f "$deb" Description >"$scratch/description"
+sed -n '2,$p' "$scratch/description" >"$scratch/long"
+[ -s "$scratch/long" ] || fail "no long description"
+grep -qv '^ ' "$scratch/long" && fail "a line of the long description does not start with a blank"
+grep -qx ' \.' "$scratch/long" || fail "the long description has one paragraph only"
+grep -q 'Zentrocalc is an interactive, menu-driven calculator' "$scratch/long" ||
+    fail "the long description does not say what the program is"
+awk 'length > 80 { bad = 1 } END { exit bad }' "$scratch/description" ||
+    fail "a description line is longer than 80 columns"
 
 # The files, where Debian puts them.
 dpkg-deb -c "$deb" >"$scratch/contents"
 cat "$scratch/contents"
-grep -q ' \./usr/bin/zentrocalc$' "$scratch/contents" || fail "no /usr/bin/zentrocalc"
-grep -q ' \./usr/share/man/man1/zentrocalc\.1\.gz$' "$scratch/contents" ||
-    fail "no compressed manual page"
+for path in usr/bin/zentrocalc usr/share/man/man1/zentrocalc.1.gz \
+    usr/share/doc/zentrocalc/copyright usr/share/doc/zentrocalc/changelog.Debian.gz; do
+    grep -q " \./$path\$" "$scratch/contents" || fail "no /$path"
+done
 
-# Unpacked into a scratch root and run from there.
+# Unpacked into a scratch root and looked at from there.
 dpkg -x "$deb" "$scratch/root"
-program=$scratch/root/usr/bin/zentrocalc
+root=$scratch/root
+program=$root/usr/bin/zentrocalc
 [ -x "$program" ] || fail "the program is not executable"
-gzip -dc "$scratch/root/usr/share/man/man1/zentrocalc.1.gz" | cmp -s - "$man_source" ||
+gzip -dc "$root/usr/share/man/man1/zentrocalc.1.gz" | cmp -s - "$source/man/zentrocalc.1" ||
     fail "the manual page is not the source's"
-[ "$("$program" --version)" = "zentrocalc $version" ] || fail "--version"
+grep -Eq "^\.TH ZENTROCALC 1 \"[0-9]{4}-[0-9]{2}-[0-9]{2}\" \"Zentrocalc $version\" " \
+    "$source/man/zentrocalc.1" || fail "the manual page's header has no date or not version $version"
+cmp -s "$root/usr/share/doc/zentrocalc/copyright" "$source/COPYRIGHT" ||
+    fail "the copyright file is not the source's COPYRIGHT"
+gzip -dc "$root/usr/share/doc/zentrocalc/changelog.Debian.gz" >"$scratch/changelog"
+head -n 1 "$scratch/changelog" | grep -q "^zentrocalc ($debian_version) [a-z]*; urgency=" ||
+    fail "the changelog's top entry is not version $debian_version"
+grep -Eq '^ -- .+ <.+@.+>  [A-Z][a-z]{2}, [0-9]{1,2} [A-Z][a-z]{2} [0-9]{4} ' "$scratch/changelog" ||
+    fail "the changelog entry has no signature line"
+
+# The unpacked program runs.
+[ "$("$program" --version | head -n 1)" = "zentrocalc $version" ] || fail "--version"
+status=0
+"$program" --version >/dev/full 2>"$scratch/errors" || status=$?
+[ "$status" = 1 ] || fail "--version to a full device ended with status $status, not 1"
+[ "$(wc -l <"$scratch/errors")" = 1 ] || fail "--version to a full device said not one line"
 mkdir "$scratch/run"
 farewell=$(cd "$scratch/run" && printf 'x\n' | "$program" | tail -n 2 | head -n 1)
 [ "$farewell" = "Ok,sto uscendo..." ] || fail "a session with x did not end with the farewell"
 [ "$(cat "$scratch/run/function_history.txt")" = x ] || fail "the session kept no history"
+file "$program" | grep -q ', stripped' || fail "the packaged program is not stripped"
+sh "$here/hardening_test.sh" "$program" "$fortified" || fail "the packaged program is not hardened"
+
+# The install without a package: stripped, with the same files.
+"$cmake" --install "$build" --prefix "$scratch/prefix" --strip >"$scratch/install.log" 2>&1 ||
+    { cat "$scratch/install.log"; fail "cmake --install --strip failed"; }
+file "$scratch/prefix/bin/zentrocalc" | grep -q ', stripped' ||
+    fail "cmake --install --strip left the program unstripped"
+for path in share/man/man1/zentrocalc.1.gz share/doc/zentrocalc/copyright \
+    share/doc/zentrocalc/changelog.Debian.gz; do
+    [ -f "$scratch/prefix/$path" ] || fail "cmake --install put no $path"
+done
 echo "package $deb: fields, files and the installed program are right"

@@ -1,0 +1,236 @@
+// Whole-program tests of what the shell around the program sees: the exit
+// status and the one message when standard output cannot be written (a full
+// device, a reader that went away, no standard output at all), and the
+// character set of --help and --version under the locale. The texts
+// themselves are pinned by the cases in tests/transcripts/options/; here
+// they are read from there.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "case_files.h"
+#include "file_bytes.h"
+#include "sandbox.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Where the program's standard output goes.
+enum class Output { kFullDevice, kClosedPipe, kNone };
+
+constexpr const char* kShell = "/bin/sh";
+
+sandbox::Request requestIn(const fs::path& dir, const std::vector<std::string>& arguments,
+                           const std::string& input) {
+    sandbox::Request request;
+    request.program = casefiles::programUnderTest(ZENTROCALC_PROGRAM);
+    request.directory = dir;
+    request.arguments = arguments;
+    request.input = input;
+    request.timeLimitSeconds = 20;
+    return request;
+}
+
+// Runs the program with its standard output sent where output says; the
+// shell in front only redirects and then becomes the program.
+sandbox::Result runWithOutput(sandbox::Request request, Output output) {
+    if (output == Output::kFullDevice) {
+        request.prefix = {kShell, "-c", "exec \"$0\" \"$@\" >/dev/full"};
+    } else if (output == Output::kNone) {
+        request.prefix = {kShell, "-c", "exec \"$0\" \"$@\" >&-"};
+    }
+    if (output != Output::kClosedPipe) {
+        return sandbox::run(request);
+    }
+    // The reader is gone before the program writes its first byte.
+    const std::string input = request.input;
+    request.pipes = true;
+    sandbox::Running running = sandbox::start(request);
+    close(running.fromProgram);
+    running.fromProgram = -1;
+    const char* data = input.data();
+    std::size_t left = input.size();
+    while (left > 0) {
+        const ssize_t done = write(running.toProgram, data, left);
+        if (done <= 0) {
+            break;
+        }
+        data += done;
+        left -= static_cast<std::size_t>(done);
+    }
+    return sandbox::finish(running);
+}
+
+std::string failedOutputMessage(const std::string& reason) {
+    return "zentrocalc: impossibile scrivere lo standard output: " + reason + "\n";
+}
+
+class InAFreshDirectory : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = sandbox::makeTemporaryDirectory("zentrocalc-command-line-");
+    }
+    void TearDown() override {
+        if (!HasFailure()) {
+            fs::remove_all(dir_);
+        }
+    }
+    fs::path dir_;
+};
+
+struct FailedOutputCase {
+    const char* what;
+    std::vector<std::string> arguments;
+    Output output;
+    const char* reason;
+};
+
+// The options print and leave; the output's failure is theirs alike.
+TEST_F(InAFreshDirectory, OptionsWhoseOutputCannotBeWrittenEndWithOneMessageAndStatus1) {
+    const FailedOutputCase cases[] = {
+        {"help to a full device",
+         {"--help"},
+         Output::kFullDevice,
+         "spazio esaurito sul dispositivo"},
+        {"version to a full device",
+         {"--version"},
+         Output::kFullDevice,
+         "spazio esaurito sul dispositivo"},
+        {"help to a closed pipe", {"-h"}, Output::kClosedPipe, "la pipe e' stata chiusa"},
+        {"version with no output", {"--version"}, Output::kNone, "lo standard output e' chiuso"},
+    };
+    for (const FailedOutputCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const sandbox::Result run = runWithOutput(requestIn(dir_, c.arguments, ""), c.output);
+        EXPECT_TRUE(sandbox::exitedWith(run, 1)) << sandbox::describeEnd(run);
+        EXPECT_EQ(run.errors, failedOutputMessage(c.reason));
+        EXPECT_FALSE(fs::exists(dir_ / casefiles::kHistoryFile));
+    }
+}
+
+// A session whose output fails runs every command it is given: the cipher
+// writes its file, the history records every command line, and only then
+// does the run end, with one message and status 1.
+TEST_F(InAFreshDirectory, ASessionWhoseOutputFailsStillRunsItsCommandsAndEndsWithStatus1) {
+    const FailedOutputCase cases[] = {
+        {"to a full device", {}, Output::kFullDevice, "spazio esaurito sul dispositivo"},
+        {"to a closed pipe", {}, Output::kClosedPipe, "la pipe e' stata chiusa"},
+        {"with no output", {}, Output::kNone, "lo standard output e' chiuso"},
+        {"after -- to a full device",
+         {"--"},
+         Output::kFullDevice,
+         "spazio esaurito sul dispositivo"},
+    };
+    const std::string commands = "a\n2\n3\n4\nn\n1\nin.txt out.txt\nchiave\nx\n";
+    for (const FailedOutputCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir_ / casefiles::kHistoryFile);
+        fs::remove(dir_ / "out.txt");
+        filebytes::writeFile(dir_ / "in.txt", "testo");
+        const sandbox::Result run = runWithOutput(requestIn(dir_, c.arguments, commands), c.output);
+        EXPECT_TRUE(sandbox::exitedWith(run, 1)) << sandbox::describeEnd(run);
+        EXPECT_EQ(run.errors, failedOutputMessage(c.reason));
+        EXPECT_EQ(filebytes::readFile(dir_ / casefiles::kHistoryFile), "a\nn\nx\n");
+        EXPECT_EQ(fs::file_size(dir_ / "out.txt"), 5u) << "the cipher wrote no output";
+    }
+}
+
+// A mistake on the command line keeps status 2 even where nothing could
+// have been written: it writes nothing to standard output.
+TEST_F(InAFreshDirectory, AMistakeOnTheCommandLineKeepsStatus2WhateverStandardOutputIs) {
+    for (Output output : {Output::kFullDevice, Output::kClosedPipe, Output::kNone}) {
+        const sandbox::Result run = runWithOutput(requestIn(dir_, {"--aiuto"}, ""), output);
+        EXPECT_TRUE(sandbox::exitedWith(run, 2)) << sandbox::describeEnd(run);
+        EXPECT_EQ(run.errors.rfind("zentrocalc: opzione non riconosciuta: '--aiuto'\n", 0), 0u)
+            << run.errors;
+    }
+}
+
+// The Latin-1 bytes of a text as UTF-8.
+std::string utf8Of(const std::string& latin1) {
+    std::string utf8;
+    for (char ch : latin1) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte < 0x80) {
+            utf8 += ch;
+        } else {
+            utf8 += static_cast<char>(0xC0 | (byte >> 6));
+            utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return utf8;
+}
+
+std::string expectedOutputOf(const char* caseFile) {
+    const casefiles::Case options =
+        casefiles::readCase(fs::path(ZENTROCALC_CASES) / "options" / caseFile, ZENTROCALC_CASES);
+    for (const casefiles::Section& section : options.sections) {
+        if (section.kind == "output") {
+            return section.content;
+        }
+    }
+    return "";
+}
+
+// --help and --version are read outside a session, in a pager as often as at
+// a terminal: under a UTF-8 locale they come in UTF-8 wherever they go, under
+// any other as the program's Latin-1 bytes.
+TEST_F(InAFreshDirectory, HelpAndVersionComeInTheLocalesCharacterSetThroughAPipeToo) {
+    struct Case {
+        const char* option;
+        const char* caseFile;
+    };
+    for (const Case& c : {Case{"--help", "help.case"}, Case{"--version", "version.case"}}) {
+        const std::string latin1 = expectedOutputOf(c.caseFile);
+        ASSERT_NE(latin1.find('\xE8'), std::string::npos) << "the text has no accented letter";
+        struct Locale {
+            const char* name;
+            bool utf8;
+        };
+        for (const Locale& locale : {Locale{"C.UTF-8", true}, Locale{"C.utf8", true},
+                                     Locale{"C", false}, Locale{"POSIX", false}}) {
+            SCOPED_TRACE(std::string(c.option) + " under " + locale.name);
+            sandbox::Request request = requestIn(dir_, {c.option}, "");
+            request.environment = {std::string("LC_ALL=") + locale.name};
+            const sandbox::Result run = sandbox::run(request);
+            EXPECT_TRUE(sandbox::exitedWith(run, 0)) << sandbox::describeEnd(run);
+            EXPECT_EQ(casefiles::visible(run.output),
+                      casefiles::visible(locale.utf8 ? utf8Of(latin1) : latin1));
+        }
+    }
+}
+
+// The copyright line and the licence terms of --version are those of the
+// COPYRIGHT file at the root of the sources, which the package ships.
+TEST_F(InAFreshDirectory, VersionTellsTheCopyrightAndTermsOfTheCopyrightFile) {
+    sandbox::Request request = requestIn(dir_, {"--version"}, "");
+    request.environment = {"LC_ALL=C.UTF-8"};
+    const sandbox::Result run = sandbox::run(request);
+    ASSERT_TRUE(sandbox::exitedWith(run, 0)) << sandbox::describeEnd(run);
+    const std::vector<std::string> copyright = filebytes::splitLines(
+        filebytes::readFile(fs::path(ZENTROCALC_CASES) / ".." / ".." / "COPYRIGHT"));
+    const std::vector<std::string> version = filebytes::splitLines(run.output);
+    ASSERT_GE(version.size(), 3u);
+    for (std::size_t i = 1; i < version.size(); ++i) {
+        EXPECT_NE(std::find(copyright.begin(), copyright.end(), version[i]), copyright.end())
+            << "not in COPYRIGHT: " << version[i];
+    }
+}
+
+// A session through a pipe keeps every byte under a UTF-8 locale too: the
+// "k" redraw's sign after the name stays the single byte 0xA9.
+TEST_F(InAFreshDirectory, ASessionThroughAPipeKeepsItsLatin1BytesUnderAUtf8Locale) {
+    sandbox::Request request = requestIn(dir_, {}, "k\nx\n");
+    request.environment = {"LC_ALL=C.UTF-8"};
+    const sandbox::Result run = sandbox::run(request);
+    EXPECT_TRUE(sandbox::exitedWith(run, 0)) << sandbox::describeEnd(run);
+    EXPECT_NE(run.output.find("Zentrocalc\xA9\n"), std::string::npos);
+    EXPECT_EQ(run.output.find("\xC2\xA9"), std::string::npos);
+}
+
+}  // namespace
