@@ -2,9 +2,7 @@
 // dialogue.
 #include "console.h"
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "editing.h"
 #include "terminal.h"
@@ -15,8 +13,9 @@ namespace {
 
 // Standard input at a terminal that edits lines: each edited line and its
 // newline are what the reads see, byte for byte as from a pipe. After the end
-// of input every read sees the end; after Ctrl-C so does every read until the
-// next command prompt, so that no dialogue asks again.
+// of input every read sees the end; after Ctrl-C, as a key or as the signal
+// that cancels the command, so does every read until the next command
+// prompt, so that no dialogue asks again.
 class EditedInput : public std::streambuf {
 public:
     explicit EditedInput(bool utf8) {
@@ -33,7 +32,7 @@ protected:
         if (gptr() < egptr()) {
             return traits_type::to_int_type(*gptr());
         }
-        if (ended_ || cancelled) {
+        if (ended_ || cancelled || terminal::commandCancelled()) {
             return traits_type::eof();
         }
         terminal::settleOutput();
@@ -285,13 +284,28 @@ bool readFileName(std::string& name) {
     return read;
 }
 
-void pause(int milliseconds) {
-    std::cout.flush();
-#ifdef ZENTROCALC_SHORT_PAUSES
-    (void)milliseconds;
-#else
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-#endif
+void beginCommand() {
+    terminal::beginCommand();
+}
+
+void endCommand() {
+    terminal::endCommand();
+}
+
+bool commandCancelled() {
+    return terminal::commandCancelled() || (editedInput != nullptr && editedInput->cancelled);
+}
+
+void showTitle(const std::string& title) {
+    terminal::showTitle(title);
+}
+
+bool atTerminal() {
+    return terminal::outputIsTerminal();
+}
+
+bool openInBrowser(const std::string& address) {
+    return terminal::startOpener("xdg-open", address);
 }
 
 }  // namespace console

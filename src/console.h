@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "controlgeneral.h"
+#include "terminal.h"
 
 namespace console {
 
@@ -190,10 +191,44 @@ bool inputEnded();
 // the next command.
 void beginCommandPrompt();
 
+// --- Commands ---------------------------------------------------------------
+
+// A command runs from beginCommand(), called once its command line is read,
+// to endCommand(), called before the prompt comes back. At a terminal,
+// Ctrl-C meanwhile cancels it (terminal.h): its output is refused, its
+// reads see the end of input, its pauses end; endCommand() ends the row that
+// shows "^C" and makes standard input and output good again.
+void beginCommand();
+void endCommand();
+
+// True once the running command was cancelled with Ctrl-C: work that would
+// print nobody sees can be skipped.
+bool commandCancelled();
+
+// --- Terminal ---------------------------------------------------------------
+
+// Sets the terminal window's title where standard output is a terminal that
+// understands its sequence; the old one comes back at finish().
+void showTitle(const std::string& title);
+
+// True when standard output is a terminal: what only a person sees there
+// may be shown.
+bool atTerminal();
+
+// Opens address with the platform's opener (xdg-open), detached from the
+// terminal. False when there is none or it failed.
+bool openInBrowser(const std::string& address);
+
+// Keeps the stop signals pending while a shell command is started.
+using StopSignalsHeld = terminal::StopSignalsHeld;
+
 // --- Time -----------------------------------------------------------------
 
-// Shows all output, then sleeps the calling thread; test builds made for
-// fuzzing shorten every pause.
+// Shows all output, then sleeps the calling thread. Defined by the source
+// that the program is linked with: pause_real.cpp in the program as
+// installed (at a terminal the keys typed meanwhile are kept for the editor,
+// and Ctrl-C ends the pause and cancels the command), pause_short.cpp in the
+// test and fuzzing builds, whose pauses only flush.
 void pause(int milliseconds);
 
 }  // namespace console

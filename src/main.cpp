@@ -8,6 +8,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <getopt.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -55,11 +56,14 @@ constexpr int kFarewellPauseMs = 750;
 constexpr const char* kRightsNoticeStartUp = "Tutti i diritti sono riservati a Zentrocalc TM";
 constexpr const char* kRightsNoticeRedraw = "Tutti i diritti sono riservati a Zentrocalc\xA9";
 
-// The result of a shell command is never examined: the program must work the
-// same where the shell, the terminal or the web opener does nothing. What they
-// say on the error channel (a missing `open`, `clear` without a terminal) is
-// kept off it too, since the program never writes there.
-void runShell(const std::string& command) {
+// The program must work the same where the shell, the terminal or the web
+// opener does nothing, so only the web pages at a terminal look at the result
+// (what system returns). What the commands say on the error channel (a
+// missing `open`, `clear` without a terminal) is kept off it too, since the
+// program never writes there. A stop (Ctrl-Z) while the shell is being
+// started could freeze the job for good, so stop signals are held until the
+// command is over.
+int runShell(const std::string& command) {
     console::prepareForShell();
     const int savedErrors = dup(STDERR_FILENO);
     const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -67,16 +71,33 @@ void runShell(const std::string& command) {
         dup2(devNull, STDERR_FILENO);
         close(devNull);
     }
-    int ignored = std::system(command.c_str());
-    (void)ignored;
+    int status = -1;
+    {
+        const console::StopSignalsHeld stopsHeld;
+        status = std::system(command.c_str());
+    }
     if (savedErrors >= 0) {
         dup2(savedErrors, STDERR_FILENO);
         close(savedErrors);
     }
+    return status;
 }
 
+bool succeeded(int shellStatus) {
+    return shellStatus != -1 && WIFEXITED(shellStatus) && WEXITSTATUS(shellStatus) == 0;
+}
+
+// The page opens with `open`, as always. At a terminal, where that did not
+// work (Linux has no `open` of its own), the platform's opener is tried, and
+// when none opened the page its address is shown, so that the user can.
 void openSitePage(const std::string& path) {
-    runShell(std::string("open ") + kSiteAddress + path);
+    const std::string address = std::string(kSiteAddress) + path;
+    const int status = runShell("open " + address);
+    if (!console::atTerminal() || succeeded(status) || console::openInBrowser(address)) {
+        return;
+    }
+    std::cout << "Apri questo indirizzo nel browser: " << address;
+    lineEnd();
 }
 
 void printInvalidCommand(int leadingLineEnds) {
@@ -230,8 +251,11 @@ int exitStatus(int status) {
     return 1;
 }
 
+// The title assignment reaches only the child shell; at a terminal the
+// window gets the title through the terminal's own sequence too.
 void startUp() {
     runShell(kTitlePromptCommand);
+    console::showTitle("Zentrocalc");
     printBanner(kRightsNoticeStartUp);
     lineEnd(2);
 }
@@ -244,7 +268,9 @@ bool promptForCommand(std::string& line) {
     lineEnd(2);
     printPath();
     console::beginCommandPrompt();
-    return console::readLine(line);
+    const bool lineRead = console::readLine(line);
+    console::beginCommand();
+    return lineRead;
 }
 
 void leave() {
@@ -1055,6 +1081,9 @@ void runCipherChoice(bool encrypt) {
     }
     // The work prints nothing until it is done: what came before shows now.
     console::flushOutput();
+    if (console::commandCancelled()) {
+        return;  // Ctrl-C came before the cipher's own handling: nothing is written
+    }
     // At a terminal Ctrl-C cancels the command; elsewhere SIGINT ends the
     // program, as it does by default.
     const cripton::Interrupt interrupt =
@@ -1117,6 +1146,9 @@ void runGenerator(const char* prompt, std::string (*generate)(int)) {
         return;
     }
     showProgress();
+    if (console::commandCancelled()) {
+        return;  // Ctrl-C during the progress display: nothing is made
+    }
     std::string result;
     const char* failure = nullptr;
     try {
@@ -1309,6 +1341,7 @@ void runSession() {
                 default: printInvalidCommand(1); break;
             }
         }
+        console::endCommand();
         lineEnd(2);
     }
     leave();

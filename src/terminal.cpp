@@ -2,6 +2,12 @@
 // mode and the signals around it, and the bytes in and out that the line
 // editor (editing.h) uses.
 //
+// It also owns the terminal's side of a command: Ctrl-C while a command runs
+// cancels it, each pause holds the terminal quiet (no echo, no line editing)
+// so that typed keys wait whole for the editor, stop signals are held around
+// the start of a child, and the window's title is set and given back
+// (ESC [ 22 ; 0 t, ESC ] 0 ; title BEL, ESC [ 23 ; 0 t).
+//
 // Raw mode is held only while a line is edited; a signal that ends or stops
 // the program gives the terminal its settings back first, and a resize or a
 // return from a stop is reported to the editor as a change of the screen.
@@ -15,9 +21,12 @@
 #include <signal.h>
 #include <strings.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -85,6 +94,24 @@ void settleUtf8(Utf8Repair& state, std::string& screen) {
 
 namespace {
 
+// --- Ctrl-C while a command runs -------------------------------------------------
+
+// Set by SIGINT's handler, which is installed only when standard input is a
+// terminal; cleared when the command ends.
+volatile sig_atomic_t interrupted = 0;
+// From the read of a command line to the end of its command.
+bool commandRunning = false;
+
+void onInterrupt(int) {
+    interrupted = 1;
+}
+
+// True once Ctrl-C cancelled the running command: its output is dropped, its
+// reads see the end of input and its pauses end at once.
+bool refusing() {
+    return interrupted != 0 && commandRunning;
+}
+
 // --- Writing to the terminal ---------------------------------------------------
 
 // The error of the first write of standard output that failed; 0 while
@@ -106,12 +133,16 @@ bool waitUntilWritable() {
 
 // Writes every byte, across partial writes and interruptions. After a write
 // that failed nothing more is written: the output would otherwise go on with
-// a gap in it, which looks whole to whoever reads it later.
+// a gap in it, which looks whole to whoever reads it later. A write cut by
+// Ctrl-C that cancels the command is left unfinished, and is no failure.
 void writeAll(const char* data, std::size_t size) {
     while (size > 0 && outputFailure == 0) {
         const ssize_t done = ::write(STDOUT_FILENO, data, size);
         if (done < 0) {
             if (errno == EINTR) {
+                if (refusing()) {
+                    return;
+                }
                 continue;
             }
             if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitUntilWritable()) {
@@ -122,11 +153,22 @@ void writeAll(const char* data, std::size_t size) {
         }
         data += done;
         size -= static_cast<std::size_t>(done);
+        if (refusing()) {
+            return;
+        }
     }
 }
 
 void writeAll(const std::string& text) {
     writeAll(text.data(), text.size());
+}
+
+// What only a person at the terminal needs (the marks of Ctrl-C): never
+// written into a pipe or a file.
+void showOnTerminal(const std::string& text) {
+    if (isatty(STDOUT_FILENO) == 1) {
+        writeAll(text);
+    }
 }
 
 // The screen form of a whole text: nothing is held for a next piece.
@@ -192,8 +234,13 @@ public:
     }
 
 protected:
+    // A cancelled command's output is refused, so that the stream fails and
+    // a loop that writes a long listing stops at its next check.
     int_type overflow(int_type ch) override {
         writePending();
+        if (refusing()) {
+            return traits_type::eof();
+        }
         if (!traits_type::eq_int_type(ch, traits_type::eof())) {
             *pptr() = traits_type::to_char_type(ch);
             pbump(1);
@@ -203,15 +250,32 @@ protected:
 
     int sync() override {
         writePending();
-        return 0;
+        return refusing() ? -1 : 0;
+    }
+
+    std::streamsize xsputn(const char* data, std::streamsize size) override {
+        if (refusing()) {
+            dropPending();
+            return 0;
+        }
+        return std::streambuf::xsputn(data, size);
     }
 
 private:
     static constexpr std::size_t kSize = std::size_t{64} << 10;
 
+    void dropPending() {
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+    }
+
+    // What a cancelled command left in the buffer is dropped, never written.
     void writePending() {
         const std::size_t size = static_cast<std::size_t>(pptr() - pbase());
         if (size == 0) {
+            return;
+        }
+        if (refusing()) {
+            dropPending();
             return;
         }
         if (keepPrompt_) {
@@ -243,18 +307,22 @@ OutputBuffer* output = nullptr;
 bool screenIsUtf8 = false;
 bool linesEdited = false;
 
-// --- Raw mode and signals --------------------------------------------------------
+// --- Raw mode, quiet mode and signals ---------------------------------------------
 
+// The settings the terminal had, and those the program holds it in: raw
+// while a line is edited, quiet (no echo, no line editing, the signal keys
+// kept) through a pause.
 struct termios savedSettings;
 struct termios rawSettings;
-volatile sig_atomic_t rawMode = 0;
+volatile sig_atomic_t rawMode = 0;  // the terminal holds rawSettings
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t resumed = 0;
 
-// The signals that end the program while it edits a line: the terminal gets
-// its settings back before the default action runs. SIGINT comes only from
-// outside, since the editor reads Ctrl-C as a key.
-const int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
+// The signals taken over while the terminal is held: those that end the
+// program get the terminal's settings back before the default action runs;
+// a stop gives them back and takes them again on waking. SIGINT comes only
+// from outside while a line is edited, since the editor reads Ctrl-C as a
+// key; in a pause it is Ctrl-C, which cancels the command.
 const int kOwnSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGTSTP, SIGCONT, SIGWINCH};
 struct sigaction previousActions[sizeof(kOwnSignals) / sizeof(kOwnSignals[0])];
 
@@ -288,7 +356,7 @@ void installHandler(int signal, void (*handler)(int)) {
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: the editor's wait returns, and it redraws or re-enters
-    // raw mode as the flags say.
+    // raw mode as the flags say; a pause or a write ends at Ctrl-C.
     sigaction(signal, &action, nullptr);
 }
 
@@ -298,7 +366,7 @@ void onStop(int signal) {
         restoreSettings();
     }
     raiseWithDefault(signal);
-    // Running again: the editor takes the terminal back.
+    // Running again: the editor or the pause takes the terminal back.
     installHandler(SIGTSTP, onStop);
     resumed = 1;
     errno = savedErrno;
@@ -312,6 +380,34 @@ void onResize(int) {
     resized = 1;
 }
 
+// The handler that holding the terminal gives signal; none keeps the one
+// there (Ctrl-C's own in a pause).
+using Handler = void (*)(int);
+Handler heldHandler(int signal, bool editing) {
+    switch (signal) {
+        case SIGTSTP: return onStop;
+        case SIGCONT: return onContinue;
+        case SIGWINCH: return editing ? onResize : nullptr;
+        case SIGINT: return editing ? onEndingSignal : nullptr;
+        default: return onEndingSignal;
+    }
+}
+
+// Holds the terminal in rawSettings, taking over the signals that must give
+// it back. A signal that the caller ignored (as nohup and trap '' do) stays
+// ignored.
+void holdTerminal(bool editing) {
+    for (std::size_t i = 0; i < sizeof(kOwnSignals) / sizeof(kOwnSignals[0]); ++i) {
+        sigaction(kOwnSignals[i], nullptr, &previousActions[i]);
+        const Handler handler = heldHandler(kOwnSignals[i], editing);
+        if (handler != nullptr && previousActions[i].sa_handler != SIG_IGN) {
+            installHandler(kOwnSignals[i], handler);
+        }
+    }
+    rawMode = 1;
+    tcsetattr(STDIN_FILENO, TCSANOW, &rawSettings);
+}
+
 void enterRaw() {
     if (tcgetattr(STDIN_FILENO, &savedSettings) != 0) {
         return;
@@ -321,17 +417,7 @@ void enterRaw() {
     rawSettings.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR));
     rawSettings.c_cc[VMIN] = 1;
     rawSettings.c_cc[VTIME] = 0;
-    for (std::size_t i = 0; i < sizeof(kOwnSignals) / sizeof(kOwnSignals[0]); ++i) {
-        sigaction(kOwnSignals[i], nullptr, &previousActions[i]);
-    }
-    for (int signal : kEndingSignals) {
-        installHandler(signal, onEndingSignal);
-    }
-    installHandler(SIGTSTP, onStop);
-    installHandler(SIGCONT, onContinue);
-    installHandler(SIGWINCH, onResize);
-    rawMode = 1;
-    tcsetattr(STDIN_FILENO, TCSANOW, &rawSettings);
+    holdTerminal(true);
 }
 
 void leaveRaw() {
@@ -343,6 +429,27 @@ void leaveRaw() {
     for (std::size_t i = 0; i < sizeof(kOwnSignals) / sizeof(kOwnSignals[0]); ++i) {
         sigaction(kOwnSignals[i], &previousActions[i], nullptr);
     }
+}
+
+bool inForeground() {
+    return tcgetpgrp(STDIN_FILENO) == getpgrp();
+}
+
+// Quiet mode for a pause: keys typed meanwhile are neither echoed nor edited
+// by the terminal, and wait whole for the editor; Ctrl-C and Ctrl-Z keep
+// their signals. Only in the foreground, where the settings are the
+// program's to change. False when the terminal was not taken.
+bool enterQuiet() {
+    if (isatty(STDIN_FILENO) != 1 || !inForeground() ||
+        tcgetattr(STDIN_FILENO, &savedSettings) != 0) {
+        return false;
+    }
+    rawSettings = savedSettings;
+    rawSettings.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    rawSettings.c_cc[VMIN] = 1;
+    rawSettings.c_cc[VTIME] = 0;
+    holdTerminal(false);
+    return true;
 }
 
 // --- Bytes in --------------------------------------------------------------------
@@ -370,6 +477,13 @@ bool screenChangedBySignal() {
     return changed;
 }
 
+// Ctrl-C at the command prompt without the editor: the terminal dropped the
+// line typed so far and showed "^C"; the prompt's row is shown again below.
+void promptAgain() {
+    interrupted = 0;
+    showOnTerminal("\n" + output->promptBytesOnScreen());
+}
+
 // Standard input when no line is edited. Output is flushed right before the
 // program would wait for input, that is before each read of the descriptor,
 // and not before each read of the stream: a thousand answers already waiting
@@ -385,7 +499,13 @@ protected:
         std::cout.flush();
         ssize_t got = 0;
         do {
+            if (refusing()) {
+                return traits_type::eof();
+            }
             got = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
+            if (got < 0 && errno == EINTR && interrupted && !commandRunning) {
+                promptAgain();
+            }
         } while (got < 0 && errno == EINTR);
         if (got <= 0) {
             return traits_type::eof();
@@ -451,6 +571,90 @@ bool terminalCanEdit() {
     return name != nullptr && *name != '\0' && std::strcmp(name, "dumb") != 0;
 }
 
+// Ctrl-C cancels the running command where standard input is a terminal;
+// elsewhere, and where the caller ignored it, SIGINT keeps its effect.
+void takeCtrlC() {
+    struct sigaction current;
+    if (isatty(STDIN_FILENO) == 1 && sigaction(SIGINT, nullptr, &current) == 0 &&
+        current.sa_handler != SIG_IGN) {
+        installHandler(SIGINT, onInterrupt);
+    }
+}
+
+// The title was set with the terminal's sequence, and the old one pushed on
+// the terminal's title stack.
+bool titleShown = false;
+
+// The end of a command cut short by Ctrl-C: what it left pending is dropped
+// and the row that shows "^C" is ended. True when it was cut short.
+bool settleCancelledCommand() {
+    const bool cut = refusing();
+    if (cut && output != nullptr) {
+        output->pubsync();  // drops, since the command is cancelled
+    }
+    interrupted = 0;
+    commandRunning = false;
+    if (cut) {
+        showOnTerminal("\n");
+    }
+    return cut;
+}
+
+// The opener still running after its wait, reaped at the next start.
+pid_t openerLeftRunning = -1;
+
+// How long an opener is waited for; one still running then is taken as
+// showing the page (a browser started in its foreground).
+constexpr int kOpenerWaitMs = 3000;
+constexpr int kOpenerPollMs = 10;
+
+void sleepMs(int milliseconds) {
+    struct timespec pause = {0, static_cast<long>(milliseconds) * 1000000L};
+    nanosleep(&pause, nullptr);
+}
+
+// The executable file name on the search path, or "" when there is none.
+std::string findOnSearchPath(const char* name) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "";
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t end = std::min(folders.find(':', from), folders.size());
+        const std::string folder = end == from ? "." : folders.substr(from, end - from);
+        const std::string candidate = folder + "/" + name;
+        if (!folders.empty() && access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        if (end >= folders.size()) {
+            return "";
+        }
+        from = end + 1;
+    }
+}
+
+// In the child: a session of its own, so that no terminal is there to take
+// over, and the standard streams on /dev/null.
+[[noreturn]] void becomeDetached(const char* file, char* const* argv) {
+    setsid();
+    const int nothing = open("/dev/null", O_RDWR);
+    if (nothing >= 0) {
+        for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+            dup2(nothing, fd);
+        }
+        if (nothing > STDERR_FILENO) {
+            close(nothing);
+        }
+    }
+    for (int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+        ::signal(signal, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execv(file, argv);
+    _exit(127);
+}
+
 }  // namespace
 
 void start() {
@@ -458,23 +662,177 @@ void start() {
     keepRunningOnBrokenPipe();
     std::ios::sync_with_stdio(false);
     const bool outputIsTerminal = isatty(STDOUT_FILENO) == 1;
+    const bool inputIsTerminal = isatty(STDIN_FILENO) == 1;
     screenIsUtf8 = outputIsTerminal && localeIsUtf8();
-    linesEdited = outputIsTerminal && isatty(STDIN_FILENO) == 1 && terminalCanEdit();
-    output = new OutputBuffer(screenIsUtf8, linesEdited);
+    linesEdited = outputIsTerminal && inputIsTerminal && terminalCanEdit();
+    // The prompt is kept wherever Ctrl-C may have to show it again.
+    output = new OutputBuffer(screenIsUtf8, linesEdited || inputIsTerminal);
     std::cout.rdbuf(output);
     if (!linesEdited) {
         std::cin.rdbuf(new PlainInputBuffer);
     }
     // The input buffers flush the output before they wait themselves.
     std::cin.tie(nullptr);
+    takeCtrlC();
 }
 
 void finish() {
+    if (settleCancelledCommand()) {
+        std::cout.clear();
+    }
     std::cout.flush();
     if (output != nullptr) {
         output->settle();
     }
+    if (titleShown) {
+        writeAll("\x1b[23;0t");
+        titleShown = false;
+    }
     leaveRaw();
+}
+
+void showTitle(const std::string& title) {
+    if (isatty(STDOUT_FILENO) != 1 || !terminalCanEdit()) {
+        return;
+    }
+    std::cout.flush();
+    writeAll("\x1b[22;0t\x1b]0;" + title + "\x07");
+    titleShown = true;
+}
+
+void beginCommand() {
+    interrupted = 0;
+    commandRunning = true;
+}
+
+bool endCommand() {
+    const bool cut = settleCancelledCommand();
+    if (cut) {
+        std::cout.clear();
+        std::cin.clear();
+    }
+    return cut;
+}
+
+bool commandCancelled() {
+    return refusing();
+}
+
+bool pause(int milliseconds) {
+    if (refusing()) {
+        return false;
+    }
+    // Quiet before the output shows, so that no key typed in answer to it
+    // meets the terminal's own echo.
+    const bool quiet = enterQuiet();
+    std::cout.flush();
+    struct timespec end;
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    end.tv_sec += milliseconds / 1000;
+    end.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
+    if (end.tv_nsec >= 1000000000L) {
+        end.tv_sec += 1;
+        end.tv_nsec -= 1000000000L;
+    }
+    while (!refusing()) {
+        if (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &end, nullptr) != EINTR) {
+            break;
+        }
+        if (resumed) {
+            // Back from a stop: quiet again, once the terminal is ours.
+            resumed = 0;
+            if (quiet && inForeground()) {
+                tcsetattr(STDIN_FILENO, TCSANOW, &rawSettings);
+            }
+        }
+    }
+    if (quiet) {
+        leaveRaw();
+    }
+    if (!refusing()) {
+        return true;
+    }
+    if (quiet) {
+        // Without echo the terminal showed nothing of the key.
+        showOnTerminal("^C");
+    }
+    return false;
+}
+
+namespace {
+
+const int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+}  // namespace
+
+StopSignalsHeld::StopSignalsHeld() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int signal : kStopSignals) {
+        sigaddset(&stops, signal);
+    }
+    // Blocked first, so that a stop that comes now is kept for later;
+    // ignored for the child, whose shell clears its signal mask.
+    sigprocmask(SIG_BLOCK, &stops, &previousMask_);
+    struct sigaction ignore;
+    std::memset(&ignore, 0, sizeof ignore);
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (std::size_t i = 0; i < kStopCount; ++i) {
+        sigaction(kStopSignals[i], &ignore, &previousActions_[i]);
+    }
+}
+
+StopSignalsHeld::~StopSignalsHeld() {
+    for (std::size_t i = 0; i < kStopCount; ++i) {
+        sigaction(kStopSignals[i], &previousActions_[i], nullptr);
+    }
+    // A stop kept meanwhile lands now.
+    sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
+}
+
+bool outputIsTerminal() {
+    return isatty(STDOUT_FILENO) == 1;
+}
+
+bool startOpener(const char* name, const std::string& address) {
+    if (openerLeftRunning > 0 && waitpid(openerLeftRunning, nullptr, WNOHANG) != 0) {
+        openerLeftRunning = -1;
+    }
+    const std::string file = findOnSearchPath(name);
+    if (file.empty()) {
+        return false;
+    }
+    std::string argument = address;
+    std::string program = name;
+    char* const argv[] = {program.data(), argument.data(), nullptr};
+    std::cout.flush();
+    pid_t child = -1;
+    {
+        const StopSignalsHeld held;
+        child = fork();
+        if (child == 0) {
+            becomeDetached(file.c_str(), argv);
+        }
+    }
+    if (child < 0) {
+        return false;
+    }
+    for (int waited = 0;; waited += kOpenerPollMs) {
+        int status = 0;
+        const pid_t ended = waitpid(child, &status, WNOHANG);
+        if (ended == child) {
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        if (ended < 0 && errno != EINTR) {
+            return false;
+        }
+        if (waited >= kOpenerWaitMs || refusing()) {
+            openerLeftRunning = child;
+            return true;
+        }
+        sleepMs(kOpenerPollMs);
+    }
 }
 
 void release() {

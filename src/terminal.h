@@ -9,6 +9,8 @@
 // editor a terminal on both sides and a TERM other than "dumb".
 #pragma once
 
+#include <signal.h>
+
 #include <cstddef>
 #include <string>
 
@@ -60,6 +62,72 @@ int outputError();
 // editor takes it again for the next line it edits. Called before a shell
 // command.
 void release();
+
+// At a terminal whose TERM is set and not "dumb", sets the window's title
+// with the terminal's own sequence (OSC 0), after pushing the old one on the
+// terminal's title stack (CSI 22;0 t), which finish() pops (CSI 23;0 t) where
+// the terminal keeps one. Elsewhere nothing.
+void showTitle(const std::string& title);
+
+// --- Commands, pauses and Ctrl-C ---------------------------------------------
+//
+// A command runs from beginCommand() to endCommand(). Where standard input is
+// a terminal, Ctrl-C (SIGINT) while a command runs and no line is edited
+// cancels the command: standard output refuses every further byte (what was
+// pending is dropped and the stream fails, so that a loop writing a long
+// listing stops at its next check), every read sees the end of input, and
+// pauses end at once. Such a cancellation is not a failed write. Work that
+// installs its own SIGINT handler for its time (the cipher) sees Ctrl-C
+// there instead. Where standard input is not a terminal, or the caller
+// ignored SIGINT, Ctrl-C keeps its effect.
+
+void beginCommand();
+
+// Ends the command. After a Ctrl-C, the row that shows "^C" is ended with a
+// line end and standard input and output are good again. True when the
+// command was cancelled.
+bool endCommand();
+
+// True once Ctrl-C, as a signal, cancelled the running command (the console
+// adds the editor's Ctrl-C, a key in one of its dialogues).
+bool commandCancelled();
+
+// Shows all output, then sleeps milliseconds. At a terminal in the foreground the terminal is quiet
+// meanwhile (no echo, no line editing, Ctrl-C and Ctrl-Z keep their
+// signals), so that keys typed during the pause reach the editor whole. False
+// when Ctrl-C cut it short; "^C" is then shown.
+bool pause(int milliseconds);
+
+// Holds SIGTSTP, SIGTTIN and SIGTTOU back while it lives, for a shell
+// command: they are blocked in the program, which keeps one that comes
+// meanwhile, and ignored in the child, whose shell clears its mask. A stop
+// then lands after the command, never while the child is being started,
+// where the program would wait for good for a child stopped before its
+// shell could run. Dispositions and mask are put back at the end.
+class StopSignalsHeld {
+public:
+    StopSignalsHeld();
+    ~StopSignalsHeld();
+    StopSignalsHeld(const StopSignalsHeld&) = delete;
+    StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+private:
+    static constexpr std::size_t kStopCount = 3;
+    sigset_t previousMask_;
+    struct sigaction previousActions_[kStopCount];
+};
+
+// --- Web pages -----------------------------------------------------------------
+
+bool outputIsTerminal();
+
+// Starts the program name, found on the search path, with the one argument
+// address, detached from the terminal: in a session of its own with its
+// standard streams on /dev/null, so that no browser it starts can take the
+// terminal over. True when it ended with status 0 within three seconds, or
+// still runs then or when Ctrl-C cancelled the command meanwhile (it is then
+// left to run); false when it is not on the path, cannot start or failed.
+bool startOpener(const char* name, const std::string& address);
 
 // --- Bytes in and out for the line editor -------------------------------------
 

@@ -2,6 +2,9 @@
 // (typed keys, what the program drew and recorded, the terminal's settings
 // after the run) and through pipes that answer only once the prompt has
 // arrived. Every wait has a deadline, so a program that hangs fails the test.
+// The sessions run the quick program, or the program as installed where its
+// real pauses matter; a small job-control shell above the program reports
+// its every stop and obeys "bg" and "fg".
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -53,12 +56,24 @@ class Session {
 public:
     enum class Kind { kTerminal, kPipes };
 
+    // How a session under a terminal starts.
+    struct Options {
+        const char* term = "xterm";
+        const char* argument = nullptr;  // the program's one argument, if any
+        // The quick program, or zentrocalc itself where its real pauses matter.
+        const char* program = ZENTROCALC_PROGRAM;
+        // The search path: by default none of the shell's commands exist.
+        std::string path = "/nonexistent";
+        std::vector<int> ignored;  // signals the program inherits ignored
+    };
+
     // Under a terminal, TERM is term and the program gets argument, if any.
     Session(Kind kind, const char* locale, const char* term = "xterm",
             const char* argument = nullptr)
-        : dir(sandbox::makeTemporaryDirectory("zentrocalc-term-")),
-          term_(term),
-          argument_(argument) {
+        : Session(kind, locale, optionsFor(term, argument)) {}
+
+    Session(Kind kind, const char* locale, Options options)
+        : dir(sandbox::makeTemporaryDirectory("zentrocalc-term-")), options_(std::move(options)) {
         if (kind == Kind::kTerminal) {
             startUnderTerminal(locale);
         } else {
@@ -76,7 +91,7 @@ public:
             kill(shell_, SIGKILL);
             waitpid(shell_, nullptr, 0);
         }
-        for (int fd : {master_, slave_}) {
+        for (int fd : {master_, slave_, stops_}) {
             if (fd >= 0) {
                 close(fd);
             }
@@ -165,6 +180,19 @@ public:
         kill(pid_, number);
     }
 
+    // The signal that stopped the program the next time it stopped, as its
+    // shell saw it; 0 if it did not stop before the deadline.
+    int nextStop() {
+        struct pollfd ready = {stops_, POLLIN, 0};
+        int number = 0;
+        if (poll(&ready, 1, kDeadlineMs) != 1 ||
+            read(stops_, &number, sizeof number) != static_cast<ssize_t>(sizeof number)) {
+            ADD_FAILURE() << "no stop; output so far:\n" << output;
+            return 0;
+        }
+        return number;
+    }
+
     // "bg" or "fg" typed to the shell the program runs under.
     void continueInTheBackground() {
         kill(shell_, SIGUSR1);
@@ -203,10 +231,12 @@ private:
         initial_ = settings();
         int report[2];
         ASSERT_EQ(pipe(report), 0);
+        int stops[2];
+        ASSERT_EQ(pipe(stops), 0);
         // The shell commands the program runs do nothing here.
         std::vector<std::string> environment = sandbox::cleanedEnvironment(
-            dir,
-            {"PATH=/nonexistent", std::string("TERM=") + term_, std::string("LC_ALL=") + locale});
+            dir, {"PATH=" + options_.path, std::string("TERM=") + options_.term,
+                  std::string("LC_ALL=") + locale});
         std::vector<char*> envp;
         for (std::string& entry : environment) {
             envp.push_back(entry.data());
@@ -216,17 +246,21 @@ private:
         if (shell_ == 0) {
             close(master_);
             close(report[0]);
-            runAsShell(envp.data(), report[1]);
+            close(stops[0]);
+            runAsShell(envp.data(), report[1], stops[1]);
         }
         close(report[1]);
+        close(stops[1]);
+        stops_ = stops[0];
         struct pollfd ready = {report[0], POLLIN, 0};
         ASSERT_EQ(poll(&ready, 1, kDeadlineMs), 1);
         ASSERT_EQ(read(report[0], &pid_, sizeof pid_), static_cast<ssize_t>(sizeof pid_));
         close(report[0]);
     }
 
-    // Exits with the program's status, or 128 plus the signal that ended it.
-    [[noreturn]] void runAsShell(char* const* envp, int report) {
+    // Exits with the program's status, or 128 plus the signal that ended it;
+    // writes the signal of every stop of the program to stops.
+    [[noreturn]] void runAsShell(char* const* envp, int report, int stops) {
         if (login_tty(slave_) != 0) {
             _exit(125);
         }
@@ -236,6 +270,9 @@ private:
             std::signal(SIGTTOU, SIG_IGN);
             tcsetpgrp(STDIN_FILENO, getpid());
             std::signal(SIGTTOU, SIG_DFL);
+            for (int number : options_.ignored) {
+                std::signal(number, SIG_IGN);
+            }
             runProgram(envp);
         }
         if (write(report, &program, sizeof program) != static_cast<ssize_t>(sizeof program)) {
@@ -252,6 +289,12 @@ private:
                 carryOutJobOrder(program);
                 usleep(2000);
                 continue;
+            }
+            if (WIFSTOPPED(status)) {
+                const int number = WSTOPSIG(status);
+                if (write(stops, &number, sizeof number) != static_cast<ssize_t>(sizeof number)) {
+                    _exit(125);
+                }
             }
             if (WIFEXITED(status)) {
                 _exit(WEXITSTATUS(status));
@@ -304,9 +347,9 @@ private:
         if (chdir(dir.c_str()) != 0) {
             _exit(126);
         }
-        char* const argv[] = {const_cast<char*>(ZENTROCALC_PROGRAM), const_cast<char*>(argument_),
-                              nullptr};
-        execve(ZENTROCALC_PROGRAM, argv, envp);
+        char* const argv[] = {const_cast<char*>(options_.program),
+                              const_cast<char*>(options_.argument), nullptr};
+        execve(options_.program, argv, envp);
         _exit(127);
     }
 
@@ -332,13 +375,20 @@ private:
 
     // The program, and the process whose end the session waits for: the
     // program itself, or the shell-like parent under a terminal.
-    const char* term_;
-    const char* argument_;
+    static Options optionsFor(const char* term, const char* argument) {
+        Options options;
+        options.term = term;
+        options.argument = argument;
+        return options;
+    }
+
+    Options options_;
     struct termios initial_ {};
     pid_t pid_ = -1;
     pid_t shell_ = -1;
     int master_ = -1;  // the terminal, or the read end of the program's output
     int slave_ = -1;
+    int stops_ = -1;          // under a terminal: the signals of the program's stops
     sandbox::Running piped_;  // through pipes: the run in the sandbox
     std::size_t seen_ = 0;
 };
@@ -778,6 +828,295 @@ TEST(AtATerminal, CtrlCDuringTheCipherCancelsItAndKeepsTheOldOutput) {
     EXPECT_EQ(session.history(), "n\nx\n");
 }
 
+// --- Ctrl-C, pauses, signals and shell commands ------------------------------------
+
+// A folder of stub commands for the search path of a session, removed with it.
+class StubFolder {
+public:
+    StubFolder() : path(sandbox::makeTemporaryDirectory("zentrocalc-stubs-")) {}
+    ~StubFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+
+    // A shell script named name with body after its first line.
+    void add(const std::string& name, const std::string& body) {
+        filebytes::writeFile(path / name, "#!/bin/sh\n" + body);
+        fs::permissions(path / name, fs::perms::owner_all);
+    }
+
+    std::string log() const {
+        return filebytes::readFile(path / "log");
+    }
+
+    // What a script appends to the log.
+    std::string logLine(const std::string& words) const {
+        return "echo " + words + " >> '" + (path / "log").string() + "'\n";
+    }
+
+    fs::path path;
+};
+
+Session::Options shippedProgram() {
+    Session::Options options;
+    options.program = ZENTROCALC_SHIPPED_PROGRAM;
+    return options;
+}
+
+// Ctrl-C during the progress dots cancels "g" (no code is made), and the
+// loop asks for the next command; in the farewell pause it lets the program
+// leave with status 0. The program as installed, whose pauses are real: a
+// Ctrl-C that comes only once the dots are over is tried again, since it then
+// reaches the command prompt instead.
+TEST(AtATerminal, CtrlCInAPauseEndsItTheCommandInTheLoopAndTheFarewellWithStatusZero) {
+    Session session(Session::Kind::kTerminal, kUtf8Locale, shippedProgram());
+    const struct termios before = session.settingsBeforeTheRun();
+    bool cancelledInThePause = false;
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    for (int attempt = 0; attempt < 5 && !cancelledInThePause; ++attempt) {
+        session.type("g\r");
+        ASSERT_TRUE(session.waitForEditor("Inserisci la lunghezza del codice: "));
+        session.type("5\r");
+        ASSERT_TRUE(session.waitFor("Elaborando"));
+        const std::size_t typedAt = session.output.size();
+        session.type("\x03");
+        ASSERT_TRUE(session.waitFor("^C"));
+        cancelledInThePause = session.output.find("Codice generato", typedAt) == std::string::npos;
+        // Cancelled, the loop asks again; too late, the prompt drops the key.
+        ASSERT_TRUE(session.waitForEditor(cancelledInThePause ? "\r\n\r\n" + std::string(kPrompt)
+                                                              : "Path: "));
+    }
+    ASSERT_TRUE(cancelledInThePause);
+    session.type("x\r");
+    ASSERT_TRUE(session.waitFor("Ok,sto uscendo...\r\n\r\n"));
+    session.type("\x03");
+    EXPECT_EQ(session.exitStatus(), 0);
+    EXPECT_TRUE(sameSettings(before, session.settings()));
+}
+
+// Keys typed during a pause are neither echoed nor edited by the terminal:
+// the editor gets them whole at the next prompt. Here "#h", Left and
+// Backspace leave "h", the help; the terminal's own editing would have let
+// the Backspace eat the end of the arrow key. Keys that arrive only after
+// the pause reach the editor as well, so the test passes then too.
+TEST(AtATerminal, KeysTypedDuringAPauseReachTheEditorWhole) {
+    Session session(Session::Kind::kTerminal, kUtf8Locale, shippedProgram());
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("v\r");
+    ASSERT_TRUE(session.waitForEditor("Inserire la lunghezza della password: "));
+    session.type("4\r");
+    ASSERT_TRUE(session.waitFor("Elaborando"));
+    session.type(std::string("#h") + kLeft + "\x7f\r");
+    ASSERT_TRUE(session.waitFor("Codice generato: "));
+    const std::size_t shown = session.output.rfind("Elaborando");
+    EXPECT_EQ(session.output.substr(shown, session.output.find("Codice", shown) - shown),
+              "Elaborando...\r\n\r\n");
+    EXPECT_TRUE(session.waitFor("Per eseguire una comando"));
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("\x04");
+    EXPECT_EQ(session.exitStatus(), 0);
+    EXPECT_EQ(session.history(), "v\nh\n");
+}
+
+// Ctrl-Z during a pause: the terminal has its own settings while the program
+// is stopped, and in the foreground again the command goes on to its end.
+// (A Ctrl-Z that comes only after the dots stops the editor the same way.)
+TEST(AtATerminal, AStopInAPauseGivesTheTerminalBackFirst) {
+    Session session(Session::Kind::kTerminal, kUtf8Locale, shippedProgram());
+    const struct termios before = session.settingsBeforeTheRun();
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("g\r");
+    ASSERT_TRUE(session.waitForEditor("Inserisci la lunghezza del codice: "));
+    session.type("3\r");
+    ASSERT_TRUE(session.waitFor("Elaborando"));
+    session.type("\x1a");
+    ASSERT_EQ(session.nextStop(), SIGTSTP);
+    EXPECT_TRUE(sameSettings(before, session.settings()));
+    session.bringToTheForeground();
+    EXPECT_TRUE(session.waitFor("Codice generato: "));
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("x\r");
+    EXPECT_EQ(session.exitStatus(), 0);
+    EXPECT_TRUE(sameSettings(before, session.settings()));
+}
+
+// A history view too long to finish before the test reads it is cut short
+// by Ctrl-C: its last line never comes, and the loop asks again.
+TEST(AtATerminal, CtrlCStopsALongHistoryView) {
+    Session session(Session::Kind::kTerminal, kUtf8Locale);
+    std::string history;
+    for (int i = 0; i < 200000; ++i) {
+        history += "voce numero " + std::to_string(i) + "\n";
+    }
+    filebytes::writeFile(session.dir / "function_history.txt", history);
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("@\r");
+    ASSERT_TRUE(session.waitForEditor("Path: "));
+    session.type("v\r");
+    ASSERT_TRUE(session.waitFor("voce numero 10\r\n"));
+    session.type("\x03");
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    EXPECT_EQ(session.output.find("voce numero 199999"), std::string::npos);
+    session.type("x\r");
+    EXPECT_EQ(session.exitStatus(), 0);
+}
+
+// Without the line editor, Ctrl-C is the terminal's own: inside a dialogue
+// it cancels the command, which prints nothing more; at the command prompt
+// it drops the line and shows "Path: " again.
+TEST(AtATerminal, CtrlCWithoutTheEditorCancelsTheDialogueOrTheLine) {
+    Session session(Session::Kind::kTerminal, kUtf8Locale, "dumb");
+    ASSERT_TRUE(session.waitFor(kPrompt));
+    session.type("a\r");
+    ASSERT_TRUE(session.waitFor("Inserisci quanti valori vuoi utilizzare: "));
+    session.type("3\r");
+    ASSERT_TRUE(session.waitFor("Valore: "));
+    session.type("4\x03");
+    EXPECT_TRUE(session.waitFor("^C\r\n\r\n\r\n" + std::string(kPrompt)));
+    session.type("ab\x03");
+    EXPECT_TRUE(session.waitFor("^C\r\nPath: "));
+    session.type("h\r");
+    EXPECT_TRUE(session.waitFor("Per eseguire una comando"));
+    ASSERT_TRUE(session.waitFor(kPrompt));
+    session.type("x\r");
+    EXPECT_EQ(session.exitStatus(), 0);
+    EXPECT_EQ(session.history(), "a\nh\nx\n");
+    EXPECT_EQ(session.output.find("Errore"), std::string::npos);
+}
+
+// A signal that the program's caller ignored (as nohup and trap '' do) stays
+// ignored while a line is edited.
+TEST(AtATerminal, SignalsTheCallerIgnoredStayIgnored) {
+    for (int number : {SIGHUP, SIGTERM, SIGQUIT, SIGINT}) {
+        SCOPED_TRACE(strsignal(number));
+        Session::Options options;
+        options.ignored = {number};
+        Session session(Session::Kind::kTerminal, kUtf8Locale, options);
+        ASSERT_TRUE(openExpressionDialogue(session));
+        session.type("1+2");
+        ASSERT_TRUE(session.waitFor("1+2\x1b[K"));
+        session.signal(number);
+        session.type("\r");
+        EXPECT_TRUE(session.waitFor("Risultato: 3\r\n"));
+        ASSERT_TRUE(session.waitForEditor(kPrompt));
+        session.type("\x04");
+        EXPECT_EQ(session.exitStatus(), 0);
+    }
+}
+
+// A stop that comes while a shell command runs lands after it: the command
+// (a "clear" that stops its own process group, as Ctrl-Z would) runs to its
+// end, and only then does the program stop; continued, it goes on.
+TEST(AtATerminal, AStopDuringAShellCommandLandsAfterIt) {
+    StubFolder stubs;
+    stubs.add("clear", "kill -TSTP 0\n" + stubs.logLine("done"));
+    Session::Options options;
+    options.path = stubs.path.string();
+    Session session(Session::Kind::kTerminal, kUtf8Locale, options);
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("k\r");
+    EXPECT_EQ(session.nextStop(), SIGTSTP);
+    EXPECT_EQ(stubs.log(), "done\n");
+    session.bringToTheForeground();
+    EXPECT_TRUE(session.waitFor("Zentrocalc\r\n"));
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("x\r");
+    EXPECT_EQ(session.exitStatus(), 0);
+}
+
+// Continued in the background after Ctrl-Z, the program neither sets the
+// terminal nor draws on it: the first thing that stops it again is the read
+// of a line typed meanwhile (SIGTTIN), never a change of the settings
+// (SIGTTOU). In the foreground again the editor takes that line.
+TEST(AtATerminal, ContinuedInTheBackgroundTheProgramTouchesTheTerminalOnlyToRead) {
+    Session session(Session::Kind::kTerminal, kUtf8Locale);
+    const struct termios before = session.settingsBeforeTheRun();
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("ab");
+    ASSERT_TRUE(session.waitFor("ab"));
+    session.type("\x1a");
+    ASSERT_EQ(session.nextStop(), SIGTSTP);
+    session.continueInTheBackground();
+    session.type("c\r");
+    EXPECT_EQ(session.nextStop(), SIGTTIN);
+    session.bringToTheForeground();
+    finishWithTheLine(session, before, "abc");
+}
+
+// At a terminal that understands it, the window's title is set with the
+// terminal's sequence, the old one pushed first and popped at the end; a
+// dumb terminal gets no sequence.
+TEST(AtATerminal, TheTitleIsSetAndTheOldOneGivenBack) {
+    const std::string push = "\x1b[22;0t";
+    const std::string title = "\x1b]0;Zentrocalc\x07";
+    const std::string pop = "\x1b[23;0t";
+    for (const char* term : {"xterm", "dumb"}) {
+        SCOPED_TRACE(term);
+        Session session(Session::Kind::kTerminal, kUtf8Locale, term);
+        ASSERT_TRUE(session.waitFor(kPrompt));
+        session.type("x\r");
+        EXPECT_EQ(session.exitStatus(), 0);
+        const std::string& output = session.output;
+        if (std::strcmp(term, "xterm") == 0) {
+            EXPECT_EQ(output.find(push + title + "Zentrocalc\r\n"), 0u);
+            EXPECT_EQ(output.size() - output.rfind(pop), pop.size());
+            EXPECT_LT(output.find("Ok,sto uscendo..."), output.rfind(pop));
+        } else {
+            EXPECT_EQ(output.find("\x1b"), std::string::npos);
+        }
+    }
+}
+
+// "helpsite" at a terminal: `open` as always; where it fails, xdg-open,
+// started without the terminal; where no opener worked, the address is
+// shown.
+TEST(AtATerminal, AWebPageOpensWithTheFirstOpenerThatWorksOrShowsItsAddress) {
+    struct Case {
+        const char* open;     // the stub's exit status, or nullptr for none
+        const char* xdgOpen;  // likewise
+        const char* log;      // what the stubs recorded
+        bool addressShown;
+    };
+    const std::string address = "https://zentrocalc.example/feedback";
+    const Case cases[] = {
+        {"0", "0", "open\n", false},
+        {"1", "0", "open\nxdg-open notty\n", false},
+        {nullptr, "0", "xdg-open notty\n", false},
+        {nullptr, "1", "xdg-open notty\n", true},
+        {"1", nullptr, "open\n", true},
+        {nullptr, nullptr, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.open ? c.open : "-") + " " + (c.xdgOpen ? c.xdgOpen : "-"));
+        StubFolder stubs;
+        if (c.open != nullptr) {
+            stubs.add("open", "[ \"$1\" = " + address + " ] && " + stubs.logLine("open") + "exit " +
+                                  c.open + "\n");
+        }
+        if (c.xdgOpen != nullptr) {
+            // Whether the opener could reach a terminal of its own.
+            stubs.add("xdg-open", "[ \"$1\" = " + address + " ] || exit 9\n" +
+                                      "if (: </dev/tty) 2>/dev/null || [ -t 0 ]; then " +
+                                      stubs.logLine("xdg-open tty") + "else " +
+                                      stubs.logLine("xdg-open notty") + "fi\nexit " + c.xdgOpen +
+                                      "\n");
+        }
+        Session::Options options;
+        // The stubs alone: none of the machine's own openers may start.
+        options.path = stubs.path.string();
+        Session session(Session::Kind::kTerminal, kUtf8Locale, options);
+        ASSERT_TRUE(session.waitForEditor(kPrompt));
+        session.type("helpsite\r");
+        ASSERT_TRUE(session.waitForEditor(kPrompt));
+        session.type("x\r");
+        EXPECT_EQ(session.exitStatus(), 0);
+        EXPECT_EQ(stubs.log(), c.log);
+        EXPECT_EQ(session.output.find("Apri questo indirizzo nel browser: " + address + "\r\n") !=
+                      std::string::npos,
+                  c.addressShown);
+    }
+}
+
 // --- Through pipes ------------------------------------------------------------------
 
 // Each answer is written only after its prompt has arrived: a prompt left in
@@ -807,6 +1146,28 @@ TEST(ThroughPipes, EveryPromptArrivesBeforeTheProgramWaits) {
     }
     EXPECT_TRUE(session.waitFor("Ok,sto uscendo...\n\n"));
     EXPECT_EQ(session.exitStatus(), 0);
+}
+
+// Where standard input is not a terminal, SIGINT ends the program as usual.
+TEST(ThroughPipes, CtrlCEndsTheProgram) {
+    const fs::path dir = sandbox::makeTemporaryDirectory("zentrocalc-interrupt-");
+    sandbox::Request request;
+    request.program = ZENTROCALC_PROGRAM;
+    request.directory = dir;
+    request.pipes = true;
+    sandbox::Running running = sandbox::start(request);
+    std::string output;
+    char chunk[4096];
+    while (output.find("Path: ") == std::string::npos) {
+        const ssize_t got = read(running.fromProgram, chunk, sizeof chunk);
+        ASSERT_GT(got, 0);
+        output.append(chunk, static_cast<std::size_t>(got));
+    }
+    kill(running.pid, SIGINT);
+    const sandbox::Result result = sandbox::finish(running);
+    fs::remove_all(dir);
+    EXPECT_TRUE(WIFSIGNALED(result.status) && WTERMSIG(result.status) == SIGINT)
+        << sandbox::describeEnd(result);
 }
 
 // A long listing goes out in 64 KiB pieces, not one system call per line:

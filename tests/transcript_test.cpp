@@ -5,8 +5,8 @@
 // run must exit with the expected status (0 unless the case says otherwise)
 // and write nothing to standard error unless the case says what.
 //
-// The program run is the test build's quick program, whose pauses are
-// compiled out; ZENTROCALC_TEST_PROGRAM names another, such as the program
+// The program run is the test build's quick program, linked with short
+// pauses; ZENTROCALC_TEST_PROGRAM names another, such as the program
 // that is installed, with its real pauses.
 #include <gtest/gtest.h>
 
