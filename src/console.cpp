@@ -4,12 +4,76 @@
 
 #include <cmath>
 
+#include "editing.h"
 #include "terminal.h"
 
 namespace console {
 
+namespace {
+
+// Standard input at a terminal that edits lines: each edited line and its
+// newline are what the reads see, byte for byte as from a pipe. After the end
+// of input every read sees the end; after Ctrl-C, as a key or as the signal
+// that cancels the command, so does every read until the next command
+// prompt, so that no dialogue asks again.
+class EditedInput : public std::streambuf {
+public:
+    explicit EditedInput(bool utf8) {
+        session_.utf8 = utf8;
+    }
+
+    // The kind of answer the next line is read for; each line read makes
+    // the one after it an answer again.
+    editing::AnswerKind nextKind = editing::AnswerKind::kAnswer;
+    bool cancelled = false;
+
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) {
+            return traits_type::to_int_type(*gptr());
+        }
+        if (ended_ || cancelled || terminal::commandCancelled()) {
+            return traits_type::eof();
+        }
+        terminal::settleOutput();
+        const editing::AnswerKind kind = nextKind;
+        nextKind = editing::AnswerKind::kAnswer;
+        editing::LineRead read = editing::readLine(session_, terminal::rowOnScreen(), kind);
+        switch (read.outcome) {
+            case editing::LineRead::Outcome::kEnd: ended_ = true; return traits_type::eof();
+            case editing::LineRead::Outcome::kCancel: cancelled = true; return traits_type::eof();
+            case editing::LineRead::Outcome::kLine: break;
+        }
+        current_ = std::move(read.line);
+        current_ += '\n';
+        setg(current_.data(), current_.data(), current_.data() + current_.size());
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    editing::Session session_;
+    bool ended_ = false;
+    std::string current_;
+};
+
+// Never destroyed, as standard input outlives every other object.
+EditedInput* editedInput = nullptr;
+
+// The kind of answer the next line read at the terminal is for.
+void expectAnswerKind(editing::AnswerKind kind) {
+    if (editedInput != nullptr) {
+        editedInput->nextKind = kind;
+    }
+}
+
+}  // namespace
+
 void start() {
     terminal::start();
+    if (terminal::editsLines()) {
+        editedInput = new EditedInput(terminal::utf8Screen());
+        std::cin.rdbuf(editedInput);
+    }
 }
 
 void finish() {
@@ -206,11 +270,18 @@ bool inputEnded() {
 }
 
 void beginCommandPrompt() {
-    if (terminal::cancelled()) {
-        terminal::clearCancel();
+    if (editedInput != nullptr && editedInput->cancelled) {
+        editedInput->cancelled = false;
         std::cin.clear();
     }
-    terminal::markCommandPrompt();
+    expectAnswerKind(editing::AnswerKind::kCommand);
+}
+
+bool readFileName(std::string& name) {
+    expectAnswerKind(editing::AnswerKind::kFileName);
+    const bool read = readWordOrError(name);
+    expectAnswerKind(editing::AnswerKind::kAnswer);
+    return read;
 }
 
 void beginCommand() {
@@ -222,7 +293,7 @@ void endCommand() {
 }
 
 bool commandCancelled() {
-    return terminal::commandCancelled();
+    return terminal::commandCancelled() || (editedInput != nullptr && editedInput->cancelled);
 }
 
 void showTitle(const std::string& title) {

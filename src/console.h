@@ -6,7 +6,7 @@
 // for standard input (terminal.h; the streams are not tied), before a pause
 // or a shell command, before long work that prints nothing, and at the end of
 // the run. At a terminal the layer below (terminal.h) gives the screen its
-// UTF-8 form and edits the input lines.
+// UTF-8 form, and the line editor (editing.h) edits the input lines.
 // Input: every read is from standard input and follows the answer rule below.
 // A read that fails before the end of input is recovered by the dialogue that
 // made it, through the number check or recoverInput, so that no command hands
@@ -114,6 +114,10 @@ bool readWordOrError(std::string& word);
 // rest of its line was too long for memory (the line is then dropped).
 bool readLastWord(std::string& answer);
 
+// Word read of a file name, as readWordOrError: at a terminal, Tab completes
+// the name from the file system while it is typed.
+bool readFileName(std::string& name);
+
 // Character read: the next character that is not a blank or line end.
 bool readChar(char& ch);
 
@@ -182,8 +186,9 @@ bool readLeadingNumberOrError(Number& value) {
 bool inputEnded();
 
 // Called before each command line is read. At a terminal, Up and Down then
-// recall command lines, and a dialogue cancelled with Ctrl-C is over: its
-// end of input is cleared, so that the loop asks for the next command.
+// recall command lines (those of earlier runs too), and a dialogue cancelled
+// with Ctrl-C is over: its end of input is cleared, so that the loop asks for
+// the next command.
 void beginCommandPrompt();
 
 // --- Commands ---------------------------------------------------------------

@@ -1013,7 +1013,7 @@ bool askCipherNames(const char* inputPrompt, const char* outputPrompt, const cha
     for (int i = 0; i < 2; ++i) {
         lineEnd();
         std::cout << prompts[i];
-        if (!console::readWordOrError(*names[i])) {
+        if (!console::readFileName(*names[i])) {
             return false;
         }
     }

@@ -1,5 +1,6 @@
-// The terminal layer: standard output's buffer with the screen form, and the
-// line editor on standard input.
+// The terminal layer: standard output's buffer with the screen form, raw
+// mode and the signals around it, and the bytes in and out that the line
+// editor (editing.h) uses.
 //
 // It also owns the terminal's side of a command: Ctrl-C while a command runs
 // cancels it, each pause holds the terminal quiet (no echo, no line editing)
@@ -7,33 +8,9 @@
 // the start of a child, and the window's title is set and given back
 // (ESC [ 22 ; 0 t, ESC ] 0 ; title BEL, ESC [ 23 ; 0 t).
 //
-// The editor edits one line in the row the prompt ends on, scrolling it
-// sideways when it is longer than the room left; it moves, deletes, cuts,
-// recalls the lines of this run and redraws, and hands the finished line and
-// its newline to the reads. Its state is one plain struct; the keys are free
-// functions on it, grouped as moving, deleting, cutting, recall and drawing.
 // Raw mode is held only while a line is edited; a signal that ends or stops
-// the program gives the terminal its settings back first.
-//
-// Left out on purpose: wrapping over several rows, wide and combining
-// characters (every UTF-8 character takes one column), Tab completion, a
-// search of the recall lists, a yank of what was cut, word moves, a history
-// file of the editor's own, colours and terminfo: any TERM but "dumb" is taken
-// to understand the few sequences below.
-//
-// Written to the terminal:
-//   CR                    back to the start of the row
-//   CR LF                 the line on a row of its own, below a wide prompt
-//   ESC [ K               erase the rest of the row
-//   ESC [ n C             the cursor n columns right
-//   ESC [ H  ESC [ 2 J    cursor home, clear the screen (Ctrl-L)
-// Read from it, the letter finals also with the parameter 1 (ESC [ 1 A); any
-// other sequence is read whole and dropped, as are ESC and the byte after it,
-// and a lone ESC after 50 ms:
-//   ESC [ A / B / C / D, ESC O A / B / C / D     Up, Down, Right, Left
-//   ESC [ H, ESC O H, ESC [ 1 ~, ESC [ 7 ~       Home
-//   ESC [ F, ESC O F, ESC [ 4 ~, ESC [ 8 ~       End
-//   ESC [ 3 ~                                    Delete
+// the program gives the terminal its settings back first, and a resize or a
+// return from a stop is reported to the editor as a change of the screen.
 #include "terminal.h"
 
 #include <errno.h>
@@ -56,6 +33,8 @@
 #include <streambuf>
 #include <vector>
 
+#include "utf8.h"
+
 namespace terminal {
 
 // --- Screen form -------------------------------------------------------------
@@ -71,45 +50,9 @@ void appendLatin1(unsigned char byte, std::string& screen) {
     }
 }
 
-// The length of the sequence that lead starts: 1 for ASCII, 0 for a byte
-// that starts none (a continuation byte, an overlong lead, beyond U+10FFFF).
-int sequenceLength(unsigned char lead) {
-    if (lead < 0x80) {
-        return 1;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        return 2;
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        return 4;
-    }
-    return 0;
-}
-
-// Whether byte may stand at position index (1 or more) of a sequence begun by
-// lead. The second byte's narrower ranges refuse overlong forms, surrogates
-// and code points beyond U+10FFFF.
-bool continues(unsigned char lead, int index, unsigned char byte) {
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (index == 1) {
-        switch (lead) {
-            case 0xE0: low = 0xA0; break;
-            case 0xED: high = 0x9F; break;
-            case 0xF0: low = 0x90; break;
-            case 0xF4: high = 0x8F; break;
-            default: break;
-        }
-    }
-    return byte >= low && byte <= high;
-}
-
 void repairByte(Utf8Repair& state, unsigned char byte, std::string& screen) {
     if (state.heldCount > 0) {
-        if (continues(state.held[0], state.heldCount, byte)) {
+        if (utf8::continues(state.held[0], state.heldCount, byte)) {
             state.held[state.heldCount++] = byte;
             if (state.heldCount == state.needed) {
                 screen.append(reinterpret_cast<const char*>(state.held),
@@ -122,7 +65,7 @@ void repairByte(Utf8Repair& state, unsigned char byte, std::string& screen) {
         // bytes after it stand for themselves.
         settleUtf8(state, screen);
     }
-    const int length = sequenceLength(byte);
+    const int length = utf8::sequenceLength(byte);
     if (length == 1) {
         screen += static_cast<char>(byte);
     } else if (length == 0) {
@@ -360,6 +303,10 @@ private:
 // static object of the program is gone.
 OutputBuffer* output = nullptr;
 
+// Set once by start(): the screen takes UTF-8, and lines are edited.
+bool screenIsUtf8 = false;
+bool linesEdited = false;
+
 // --- Raw mode, quiet mode and signals ---------------------------------------------
 
 // The settings the terminal had, and those the program holds it in: raw
@@ -505,555 +452,30 @@ bool enterQuiet() {
     return true;
 }
 
-int screenColumns() {
-    struct winsize size;
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-        return size.ws_col;
-    }
-    return 80;
-}
+// --- Bytes in --------------------------------------------------------------------
 
-// --- Characters: one UTF-8 sequence in a UTF-8 locale, one byte in others ---
-
-bool isContinuation(bool utf8, char byte) {
-    return utf8 && (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
-
-std::size_t nextBoundary(bool utf8, const std::string& text, std::size_t at) {
-    if (at >= text.size()) {
-        return text.size();
-    }
-    ++at;
-    while (at < text.size() && isContinuation(utf8, text[at])) {
-        ++at;
-    }
-    return at;
-}
-
-std::size_t previousBoundary(bool utf8, const std::string& text, std::size_t at) {
-    if (at == 0) {
-        return 0;
-    }
-    --at;
-    while (at > 0 && isContinuation(utf8, text[at])) {
-        --at;
-    }
-    return at;
-}
-
-std::size_t charactersBefore(bool utf8, const std::string& text, std::size_t at) {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < at; ++i) {
-        count += isContinuation(utf8, text[i]) ? 0 : 1;
-    }
-    return count;
-}
-
-// The byte at which character number index starts; the size past the end.
-std::size_t byteOfCharacter(bool utf8, const std::string& text, std::size_t index) {
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < index && at < text.size(); ++i) {
-        at = nextBoundary(utf8, text, at);
-    }
-    return at;
-}
-
-// --- The line editor's state -------------------------------------------------------
-
-enum class Outcome { kLine, kEnd, kCancel };
-
-// What a byte, or an escape sequence, asks of the editor.
-enum class Key {
-    kNone,
-    kInsert,
-    kLeft,
-    kRight,
-    kHome,
-    kEnd,
-    kBackspace,
-    kDelete,
-    kCutToStart,
-    kCutToEnd,
-    kCutWord,
-    kUp,
-    kDown,
-    kClearScreen,
-    kStop,
-    kEnter,
-    kCancel,
-    kEndOfInput,
-};
-
-// Everything the editor keeps between keys and between lines. The line and
-// the recall lists hold bytes as typed; the prompt holds its screen form.
-struct Editor {
-    bool utf8 = false;
-    bool atCommandPrompt = false;
-    std::string pending;  // read from the terminal, not yet handled
-    std::string line;
-    std::size_t cursor = 0;  // a byte offset at a character boundary
-    std::size_t scroll = 0;  // the first character of the line in view
-    std::vector<std::string> commands;
-    std::vector<std::string> answers;
-    // Where Up and Down stand in the recall list; at its size, on the line
-    // being typed, which typed keeps while a recalled line shows.
-    std::size_t recallIndex = 0;
-    std::string typed;
-    std::string promptScreen;
-    std::size_t promptCharacters = 0;
-    bool newRowNeeded = false;  // the line has a screen row of its own below the prompt
-};
-
-// --- Drawing: the line scrolls sideways within the row the prompt ends on ---------
-
-void measurePrompt(Editor& editor) {
-    editor.promptCharacters =
-        charactersBefore(editor.utf8, editor.promptScreen, editor.promptScreen.size());
-    editor.newRowNeeded = false;
-}
-
-// The prompt's part on its last row of the screen, and where it ends.
-std::size_t promptColumn(const Editor& editor, std::size_t columns, std::string& tail) {
-    const std::size_t column = editor.promptCharacters % columns;
-    const std::size_t rowStart =
-        byteOfCharacter(editor.utf8, editor.promptScreen, editor.promptCharacters - column);
-    tail = editor.promptScreen.substr(rowStart);
-    return column;
-}
-
-// The column the line starts at, and the prompt's part on that row. A prompt
-// that ends at the edge of the screen, or leaves too little room, gets the
-// line on a row of its own below it.
-std::size_t lineColumn(Editor& editor, std::size_t columns, std::string& promptTail) {
-    if (editor.newRowNeeded) {
-        return 0;
-    }
-    const std::size_t start = promptColumn(editor, columns, promptTail);
-    if (columns < start + 9 || (start == 0 && editor.promptCharacters > 0)) {
-        writeAll("\r\n");
-        editor.newRowNeeded = true;
-        promptTail.clear();
-        return 0;
-    }
-    return start;
-}
-
-void scrollToCursor(Editor& editor, std::size_t room, std::size_t cursorCharacter) {
-    if (cursorCharacter < editor.scroll) {
-        // Moved left out of sight: the cursor comes back mid-row, with what
-        // lies before it in view.
-        editor.scroll = cursorCharacter > room / 2 ? cursorCharacter - room / 2 : 0;
-    } else if (cursorCharacter >= editor.scroll + room) {
-        editor.scroll = cursorCharacter - room + 1;
-    }
-}
-
-// The part of the line in view, as the screen shows it.
-void appendLineInView(const Editor& editor, std::size_t room, std::string& frame) {
-    const std::size_t from = byteOfCharacter(editor.utf8, editor.line, editor.scroll);
-    const std::size_t to = byteOfCharacter(editor.utf8, editor.line, editor.scroll + room);
-    if (editor.utf8) {
-        appendScreenForm(editor.line.data() + from, to - from, frame);
-    } else {
-        frame.append(editor.line, from, to - from);
-    }
-}
-
-// Draws the prompt's last row and the line in view, then puts the cursor in
-// place.
-void redraw(Editor& editor) {
-    const std::size_t columns = static_cast<std::size_t>(screenColumns());
-    std::string promptTail;
-    const std::size_t start = lineColumn(editor, columns, promptTail);
-    const std::size_t room = columns - start - 1;
-    const std::size_t cursorCharacter = charactersBefore(editor.utf8, editor.line, editor.cursor);
-    scrollToCursor(editor, room, cursorCharacter);
-    std::string frame = "\r" + promptTail;
-    appendLineInView(editor, room, frame);
-    frame += "\x1b[K\r";
-    const std::size_t column = start + cursorCharacter - editor.scroll;
-    if (column > 0) {
-        frame += "\x1b[" + std::to_string(column) + "C";
-    }
-    writeAll(frame);
-}
-
-// Ctrl-L: a clear screen with the prompt at its top.
-void clearScreen(Editor& editor) {
-    writeAll("\x1b[H\x1b[2J");
-    writeAll(editor.promptScreen);
-    measurePrompt(editor);
-}
-
-// Shows the whole end of the line, then text that ends the screen row.
-void finishShownLine(Editor& editor, const char* text) {
-    editor.cursor = editor.line.size();
-    redraw(editor);
-    writeAll(text);
-    output->newLineShown();
-}
-
-// --- Reading keys --------------------------------------------------------------------
-
-// A resize redraws; waking from a stop takes raw mode again first.
-void afterSignal(Editor& editor) {
+// What the signals since the last look ask of the screen: true for a new
+// frame (a resize, or back from a stop in the foreground, where raw mode is
+// taken again first).
+bool screenChangedBySignal() {
+    bool changed = false;
     if (resumed) {
         resumed = 0;
         // Continued in the background ("bg"): the terminal belongs to the
         // shell until "fg" continues the program again, so it is neither set
         // nor drawn on now.
         if (tcgetpgrp(STDIN_FILENO) != getpgrp()) {
-            return;
+            return false;
         }
         tcsetattr(STDIN_FILENO, TCSANOW, &rawSettings);
-        resized = 1;
+        changed = true;
     }
     if (resized) {
         resized = 0;
-        redraw(editor);
+        changed = true;
     }
+    return changed;
 }
-
-// Adds what the terminal has to the pending bytes; timeoutMs -1 waits as
-// long as it takes. False at the end of the terminal's input, or when
-// nothing came in time.
-bool readMore(Editor& editor, int timeoutMs) {
-    for (;;) {
-        if (resized || resumed) {
-            afterSignal(editor);
-        }
-        struct pollfd wait = {STDIN_FILENO, POLLIN, 0};
-        const int ready = poll(&wait, 1, timeoutMs);
-        if (ready < 0 && errno == EINTR) {
-            afterSignal(editor);
-            continue;
-        }
-        if (ready == 0) {
-            return false;
-        }
-        char chunk[256];
-        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) {
-            afterSignal(editor);
-            continue;
-        }
-        if (got <= 0) {
-            return false;
-        }
-        editor.pending.append(chunk, static_cast<std::size_t>(got));
-        return true;
-    }
-}
-
-// One byte of input, from what a read already brought or from the terminal.
-bool readByte(Editor& editor, unsigned char& byte, int timeoutMs) {
-    while (editor.pending.empty()) {
-        if (!readMore(editor, timeoutMs)) {
-            return false;
-        }
-    }
-    byte = static_cast<unsigned char>(editor.pending[0]);
-    editor.pending.erase(0, 1);
-    return true;
-}
-
-// The rest of an escape sequence arrives within this time; a lone Escape is
-// followed by nothing soon.
-constexpr int kEscapeWaitMs = 50;
-
-Key finalKey(unsigned char byte) {
-    switch (byte) {
-        case 'A': return Key::kUp;
-        case 'B': return Key::kDown;
-        case 'C': return Key::kRight;
-        case 'D': return Key::kLeft;
-        case 'H': return Key::kHome;
-        case 'F': return Key::kEnd;
-        default: return Key::kNone;
-    }
-}
-
-Key controlSequenceKey(const std::string& parameters, unsigned char final) {
-    if (final == '~') {
-        if (parameters == "1" || parameters == "7") {
-            return Key::kHome;
-        }
-        if (parameters == "4" || parameters == "8") {
-            return Key::kEnd;
-        }
-        return parameters == "3" ? Key::kDelete : Key::kNone;
-    }
-    if (!parameters.empty() && parameters != "1") {
-        return Key::kNone;  // a key with a modifier
-    }
-    return finalKey(final);
-}
-
-// The rest of a sequence begun by ESC [: parameter bytes up to a final byte.
-Key readControlSequence(Editor& editor) {
-    std::string parameters;
-    unsigned char byte = 0;
-    for (;;) {
-        if (!readByte(editor, byte, kEscapeWaitMs)) {
-            return Key::kNone;
-        }
-        if (byte >= 0x40 && byte <= 0x7E) {
-            return controlSequenceKey(parameters, byte);
-        }
-        if (byte < 0x20 || byte > 0x3F) {
-            return Key::kNone;  // not a sequence after all
-        }
-        parameters += static_cast<char>(byte);
-    }
-}
-
-// Reads the rest of an escape sequence and names the key it stands for;
-// kNone for every sequence the editor does not use, which is dropped whole.
-Key readEscape(Editor& editor) {
-    unsigned char byte = 0;
-    if (!readByte(editor, byte, kEscapeWaitMs)) {
-        return Key::kNone;
-    }
-    if (byte == 'O') {
-        return readByte(editor, byte, kEscapeWaitMs) ? finalKey(byte) : Key::kNone;
-    }
-    return byte == '[' ? readControlSequence(editor) : Key::kNone;
-}
-
-// The key that byte, and the escape sequence it may begin, stand for.
-// Tab and the other control bytes stand for none.
-Key readKey(Editor& editor, unsigned char byte) {
-    switch (byte) {
-        case '\r':
-        case '\n': return Key::kEnter;
-        case 0x01: return Key::kHome;    // Ctrl-A
-        case 0x03: return Key::kCancel;  // Ctrl-C
-        case 0x05: return Key::kEnd;     // Ctrl-E
-        case 0x04:                       // Ctrl-D: on an empty line, the end of input
-            return editor.line.empty() ? Key::kEndOfInput : Key::kDelete;
-        case 0x08:  // Ctrl-H
-        case 0x7F: return Key::kBackspace;
-        case 0x0B: return Key::kCutToEnd;     // Ctrl-K
-        case 0x0C: return Key::kClearScreen;  // Ctrl-L
-        case 0x15: return Key::kCutToStart;   // Ctrl-U
-        case 0x17: return Key::kCutWord;      // Ctrl-W
-        case 0x1A: return Key::kStop;         // Ctrl-Z
-        case 0x1B: return readEscape(editor);
-        default: return byte >= 0x20 ? Key::kInsert : Key::kNone;
-    }
-}
-
-// --- Editing keys ------------------------------------------------------------------
-
-void moveCursor(Editor& editor, Key key) {
-    switch (key) {
-        case Key::kLeft:
-            editor.cursor = previousBoundary(editor.utf8, editor.line, editor.cursor);
-            break;
-        case Key::kRight:
-            editor.cursor = nextBoundary(editor.utf8, editor.line, editor.cursor);
-            break;
-        case Key::kHome: editor.cursor = 0; break;
-        case Key::kEnd: editor.cursor = editor.line.size(); break;
-        default: break;
-    }
-}
-
-// Backspace the character before the cursor, Delete the one under it.
-void deleteCharacter(Editor& editor, Key key) {
-    if (key == Key::kBackspace) {
-        const std::size_t from = previousBoundary(editor.utf8, editor.line, editor.cursor);
-        editor.line.erase(from, editor.cursor - from);
-        editor.cursor = from;
-    } else {
-        const std::size_t to = nextBoundary(editor.utf8, editor.line, editor.cursor);
-        editor.line.erase(editor.cursor, to - editor.cursor);
-    }
-}
-
-// Where Ctrl-W's cut starts: the blanks before the cursor, then the word
-// before them.
-std::size_t startOfWordBefore(const std::string& line, std::size_t at) {
-    while (at > 0 && line[at - 1] == ' ') {
-        --at;
-    }
-    while (at > 0 && line[at - 1] != ' ') {
-        --at;
-    }
-    return at;
-}
-
-// Ctrl-U to the start of the line, Ctrl-K to its end, Ctrl-W the word before.
-void cut(Editor& editor, Key key) {
-    if (key == Key::kCutToEnd) {
-        editor.line.erase(editor.cursor);
-        return;
-    }
-    const std::size_t from =
-        key == Key::kCutToStart ? 0 : startOfWordBefore(editor.line, editor.cursor);
-    editor.line.erase(from, editor.cursor - from);
-    editor.cursor = from;
-}
-
-// --- Recall ------------------------------------------------------------------------
-
-std::vector<std::string>& recallList(Editor& editor) {
-    return editor.atCommandPrompt ? editor.commands : editor.answers;
-}
-
-void remember(Editor& editor, const std::string& line) {
-    std::vector<std::string>& list = recallList(editor);
-    if (!line.empty() && (list.empty() || list.back() != line)) {
-        list.push_back(line);
-    }
-}
-
-// Up one line back, Down one line on; past the newest, the line being typed.
-void recall(Editor& editor, Key key) {
-    const std::vector<std::string>& list = recallList(editor);
-    if (key == Key::kUp ? editor.recallIndex == 0 : editor.recallIndex >= list.size()) {
-        return;
-    }
-    if (editor.recallIndex == list.size()) {
-        editor.typed = editor.line;
-    }
-    editor.recallIndex = key == Key::kUp ? editor.recallIndex - 1 : editor.recallIndex + 1;
-    editor.line = editor.recallIndex == list.size() ? editor.typed : list[editor.recallIndex];
-    editor.cursor = editor.line.size();
-}
-
-// --- Editing one line --------------------------------------------------------------
-
-void applyKey(Editor& editor, Key key, unsigned char byte) {
-    switch (key) {
-        case Key::kLeft:
-        case Key::kRight:
-        case Key::kHome:
-        case Key::kEnd: moveCursor(editor, key); break;
-        case Key::kBackspace:
-        case Key::kDelete: deleteCharacter(editor, key); break;
-        case Key::kCutToStart:
-        case Key::kCutToEnd:
-        case Key::kCutWord: cut(editor, key); break;
-        case Key::kUp:
-        case Key::kDown: recall(editor, key); break;
-        case Key::kClearScreen: clearScreen(editor); break;
-        case Key::kStop: raise(SIGTSTP); break;  // what the terminal would do outside raw mode
-        case Key::kInsert: editor.line.insert(editor.cursor++, 1, static_cast<char>(byte)); break;
-        default: break;
-    }
-}
-
-// True when key finished the line one way or another, with outcome.
-bool finishesLine(Editor& editor, Key key, Outcome& outcome) {
-    switch (key) {
-        case Key::kEnter:
-            finishShownLine(editor, "\n");
-            outcome = Outcome::kLine;
-            return true;
-        case Key::kCancel:
-            finishShownLine(editor, "^C\n");
-            outcome = Outcome::kCancel;
-            return true;
-        case Key::kEndOfInput: outcome = Outcome::kEnd; return true;
-        default: return false;
-    }
-}
-
-void startLine(Editor& editor, const std::string& prompt) {
-    editor.line.clear();
-    editor.cursor = 0;
-    editor.scroll = 0;
-    editor.recallIndex = recallList(editor).size();
-    editor.promptScreen = prompt;
-    measurePrompt(editor);
-    redraw(editor);
-}
-
-// Keys until one finishes the line. Ctrl-C at the command prompt only starts
-// a fresh line after the prompt.
-Outcome editUntilFinished(Editor& editor) {
-    for (;;) {
-        unsigned char byte = 0;
-        if (!readByte(editor, byte, -1)) {
-            return Outcome::kEnd;
-        }
-        const Key key = readKey(editor, byte);
-        Outcome outcome = Outcome::kLine;
-        if (!finishesLine(editor, key, outcome)) {
-            applyKey(editor, key, byte);
-            if (resumed) {
-                // Back from Ctrl-Z: drawn only once the terminal is ours.
-                afterSignal(editor);
-            } else if (editor.pending.empty()) {
-                // Keys that came together are drawn once.
-                redraw(editor);
-            }
-        } else if (outcome != Outcome::kCancel || !editor.atCommandPrompt) {
-            return outcome;
-        } else {
-            const std::string prompt = editor.promptScreen;
-            writeAll(prompt);
-            startLine(editor, prompt);
-        }
-    }
-}
-
-// Edits one line after the prompt already on the screen; the line is in
-// result for kLine.
-Outcome edit(Editor& editor, std::string& result) {
-    enterRaw();
-    startLine(editor, output->promptBytesOnScreen());
-    const Outcome outcome = editUntilFinished(editor);
-    leaveRaw();
-    if (outcome == Outcome::kLine) {
-        remember(editor, editor.line);
-        result = editor.line;
-    }
-    editor.atCommandPrompt = false;
-    return outcome;
-}
-
-// Standard input read through the editor: each edited line and its newline
-// are what the reads see, byte for byte as from a pipe. After Ctrl-D on an
-// empty line, and after Ctrl-C until the command prompt clears it, every read
-// sees the end of input, so that no dialogue asks again.
-class EditorBuffer : public std::streambuf {
-public:
-    explicit EditorBuffer(bool utf8) {
-        editor.utf8 = utf8;
-    }
-
-    Editor editor;
-    bool ended = false;
-    bool cancelled = false;
-
-protected:
-    int_type underflow() override {
-        if (gptr() < egptr()) {
-            return traits_type::to_int_type(*gptr());
-        }
-        if (ended || cancelled || refusing()) {
-            return traits_type::eof();
-        }
-        std::cout.flush();
-        output->settle();
-        std::string line;
-        switch (edit(editor, line)) {
-            case Outcome::kEnd: ended = true; return traits_type::eof();
-            case Outcome::kCancel: cancelled = true; return traits_type::eof();
-            case Outcome::kLine: break;
-        }
-        current_ = line + '\n';
-        setg(current_.data(), current_.data(), current_.data() + current_.size());
-        return traits_type::to_int_type(*gptr());
-    }
-
-private:
-    std::string current_;
-};
-
-EditorBuffer* input = nullptr;
 
 // Ctrl-C at the command prompt without the editor: the terminal dropped the
 // line typed so far and showed "^C"; the prompt's row is shown again below.
@@ -1241,18 +663,15 @@ void start() {
     std::ios::sync_with_stdio(false);
     const bool outputIsTerminal = isatty(STDOUT_FILENO) == 1;
     const bool inputIsTerminal = isatty(STDIN_FILENO) == 1;
-    const bool utf8 = outputIsTerminal && localeIsUtf8();
-    const bool edit = outputIsTerminal && inputIsTerminal && terminalCanEdit();
+    screenIsUtf8 = outputIsTerminal && localeIsUtf8();
+    linesEdited = outputIsTerminal && inputIsTerminal && terminalCanEdit();
     // The prompt is kept wherever Ctrl-C may have to show it again.
-    output = new OutputBuffer(utf8, edit || inputIsTerminal);
+    output = new OutputBuffer(screenIsUtf8, linesEdited || inputIsTerminal);
     std::cout.rdbuf(output);
-    if (edit) {
-        input = new EditorBuffer(utf8);
-        std::cin.rdbuf(input);
-    } else {
+    if (!linesEdited) {
         std::cin.rdbuf(new PlainInputBuffer);
     }
-    // Both input buffers flush the output before they wait themselves.
+    // The input buffers flush the output before they wait themselves.
     std::cin.tie(nullptr);
     takeCtrlC();
 }
@@ -1296,7 +715,7 @@ bool endCommand() {
 }
 
 bool commandCancelled() {
-    return refusing() || cancelled();
+    return refusing();
 }
 
 bool pause(int milliseconds) {
@@ -1424,19 +843,74 @@ int outputError() {
     return outputFailure;
 }
 
-void markCommandPrompt() {
-    if (input != nullptr) {
-        input->editor.atCommandPrompt = true;
+bool editsLines() {
+    return linesEdited;
+}
+
+bool utf8Screen() {
+    return screenIsUtf8;
+}
+
+void settleOutput() {
+    std::cout.flush();
+    if (output != nullptr) {
+        output->settle();
     }
 }
 
-bool cancelled() {
-    return input != nullptr && input->cancelled;
+std::string rowOnScreen() {
+    return output != nullptr ? output->promptBytesOnScreen() : std::string();
 }
 
-void clearCancel() {
-    if (input != nullptr) {
-        input->cancelled = false;
+void rowEnded() {
+    if (output != nullptr) {
+        output->newLineShown();
+    }
+}
+
+void writeBytes(const std::string& bytes) {
+    writeAll(bytes);
+}
+
+std::size_t screenColumns() {
+    struct winsize size;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        return size.ws_col;
+    }
+    return 80;
+}
+
+void takeForEditing() {
+    enterRaw();
+}
+
+void stopAsTheTerminalWould() {
+    raise(SIGTSTP);
+}
+
+Arrival readBytes(std::string& into, int timeoutMs) {
+    for (;;) {
+        if ((resized || resumed) && screenChangedBySignal()) {
+            return Arrival::kScreenChanged;
+        }
+        struct pollfd wait = {STDIN_FILENO, POLLIN, 0};
+        const int ready = poll(&wait, 1, timeoutMs);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready == 0) {
+            return Arrival::kNothingInTime;
+        }
+        char chunk[4096];
+        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return Arrival::kEnd;
+        }
+        into.append(chunk, static_cast<std::size_t>(got));
+        return Arrival::kBytes;
     }
 }
 

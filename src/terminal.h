@@ -1,7 +1,8 @@
 // The terminal layer under the console: the buffered standard output, the
-// UTF-8 screen form of the program's Latin-1 texts, and the line editor with
-// its recall lists, raw mode and signal handling. Only the console uses it;
-// everything else keeps talking to std::cin and std::cout.
+// UTF-8 screen form of the program's Latin-1 texts, raw mode and signal
+// handling, and the bytes in and out that the line editor (editing.h) draws
+// and reads with. Only the console and the editor use it; everything else
+// keeps talking to std::cin and std::cout.
 //
 // Nothing here changes a byte read or written when standard input or output
 // is a pipe or a file: the screen form needs a terminal in a UTF-8 locale, the
@@ -87,8 +88,8 @@ void beginCommand();
 // command was cancelled.
 bool endCommand();
 
-// True once the running command was cancelled, by Ctrl-C as a signal or as a
-// key of the editor in one of its dialogues.
+// True once Ctrl-C, as a signal, cancelled the running command (the console
+// adds the editor's Ctrl-C, a key in one of its dialogues).
 bool commandCancelled();
 
 // Shows all output, then sleeps milliseconds. At a terminal in the foreground the terminal is quiet
@@ -128,15 +129,49 @@ bool outputIsTerminal();
 // left to run); false when it is not on the path, cannot start or failed.
 bool startOpener(const char* name, const std::string& address);
 
-// --- Line editor state seen by the console ----------------------------------
+// --- Bytes in and out for the line editor -------------------------------------
 
-// The next line read is a command line: Up and Down step through the command
-// lines of this run instead of the answers.
-void markCommandPrompt();
+// Whether lines are edited: both ends are terminals and TERM is set and not
+// "dumb". Standard input is then the console's to set up; otherwise start()
+// gives it a plain buffer.
+bool editsLines();
 
-// True once Ctrl-C cancelled a dialogue: every read then sees the end of
-// input until clearCancel().
-bool cancelled();
-void clearCancel();
+// Whether the screen takes UTF-8: the locale's character set says so.
+bool utf8Screen();
+
+// Writes out everything standard output holds, an unfinished sequence
+// included, so that what the editor draws lands after it.
+void settleOutput();
+
+// The screen form of what was written since the last line end: the prompt
+// that the line is typed after.
+std::string rowOnScreen();
+
+// The editor ended the row itself, with its line's newline.
+void rowEnded();
+
+// Writes bytes to the terminal at once, past standard output's buffer.
+void writeBytes(const std::string& bytes);
+
+// The window's width; 80 when the terminal does not say.
+std::size_t screenColumns();
+
+// Takes raw mode and the signals that must give it back; release() ends it.
+void takeForEditing();
+
+// Ctrl-Z in raw mode: stops the program as the terminal would, the settings
+// given back first; returns once it runs again.
+void stopAsTheTerminalWould();
+
+enum class Arrival {
+    kBytes,          // some bytes were added
+    kNothingInTime,  // the wait ran out
+    kEnd,            // the terminal's input has ended
+    kScreenChanged,  // a resize, or back from a stop: draw the line again
+};
+
+// Adds to into what the terminal sends, waiting at most timeoutMs (-1: as
+// long as it takes).
+Arrival readBytes(std::string& into, int timeoutMs);
 
 }  // namespace terminal

@@ -630,6 +630,95 @@ TEST(AtATerminal, CtrlCInADialogueCancelsItAndTheLoopGoesOn) {
     EXPECT_TRUE(sameSettings(before, session.settings()));
 }
 
+// An arrow key whose bytes arrive apart, as over a slow link, is still the
+// key: after ESC [ the editor waits for the rest.
+TEST(AtATerminal, AnArrowKeyWhoseBytesArriveApartIsStillTheKey) {
+    Session session(Session::Kind::kTerminal, kUtf8Locale);
+    ASSERT_TRUE(openExpressionDialogue(session));
+    session.type("23\x1b");
+    usleep(100000);
+    session.type("[");
+    usleep(100000);
+    session.type("D1\r");
+    EXPECT_TRUE(session.waitFor("Risultato: 213\r\n"));
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("\x04");
+    EXPECT_EQ(session.exitStatus(), 0);
+}
+
+// Up at the command prompt goes on from this run's command lines into those
+// of earlier runs, newest first, as the history file holds them.
+TEST(AtATerminal, UpAtThePromptReachesTheCommandLinesOfEarlierRuns) {
+    Session session(Session::Kind::kTerminal, kUtf8Locale);
+    filebytes::writeFile(session.dir / "function_history.txt", "h\n#\n#\n");
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("k\r");
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    // k, then #, then h.
+    session.type(kUp + std::string(kUp) + kUp + "\r");
+    EXPECT_TRUE(session.waitFor("Per eseguire una comando"));
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("x\r");
+    EXPECT_EQ(session.exitStatus(), 0);
+    EXPECT_EQ(session.history(), "h\n#\n#\nk\nh\nx\n");
+}
+
+// Tab at the cipher's file-name prompt completes the name from the working
+// folder: a folder's with "/", a file's with nothing after it.
+TEST(AtATerminal, TabCompletesTheCiphersFileNames) {
+    Session session(Session::Kind::kTerminal, kUtf8Locale);
+    filebytes::writeFile(session.dir / "lettera_segreta.txt", "ciao");
+    fs::create_directory(session.dir / "archivio");
+    filebytes::writeFile(session.dir / "archivio" / "vecchia.txt", "");
+    filebytes::writeFile(session.dir / "archivio" / "nuova.txt", "");
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("n\r");
+    ASSERT_TRUE(session.waitForEditor("Path: "));
+    session.type("1\r");
+    ASSERT_TRUE(session.waitForEditor("Inserisci il nome del file di input: "));
+    session.type("let\t");
+    EXPECT_TRUE(session.waitFor("lettera_segreta.txt\x1b[K"));
+    session.type("\r");
+    ASSERT_TRUE(session.waitForEditor("Inserisci il nome del file di output cifrato: "));
+    session.type("ar\t");
+    EXPECT_TRUE(session.waitFor("archivio/\x1b[K"));
+    // Two names in the folder and nothing to add: a Tab right after the
+    // last lists them, and the prompt and the line come again below.
+    session.type("\t");
+    EXPECT_TRUE(session.waitFor("\nnuova.txt  vecchia.txt\r"));
+    EXPECT_TRUE(
+        session.waitFor("\nInserisci il nome del file di output cifrato: \r"
+                        "Inserisci il nome del file di output cifrato: archivio/\x1b[K"));
+    session.type("\x03");
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("x\r");
+    EXPECT_EQ(session.exitStatus(), 0);
+    EXPECT_EQ(session.history(), "n\nx\n");
+}
+
+// A window one column wide: every frame stays inside it, with no cursor move
+// beyond the edge.
+TEST(AtATerminal, AOneColumnWindowGetsNoMoveBeyondItsEdge) {
+    Session session(Session::Kind::kTerminal, kUtf8Locale);
+    ASSERT_TRUE(openExpressionDialogue(session));
+    session.resize(1);
+    session.type("+2");
+    ASSERT_TRUE(session.waitFor("\x1b[K"));
+    session.type(std::string(kHome) + "1\r");
+    EXPECT_TRUE(session.waitFor("Risultato: 3\r\n"));
+    for (std::size_t move = session.output.find("C", 0); move != std::string::npos;
+         move = session.output.find("C", move + 1)) {
+        const std::size_t escape = session.output.rfind("\x1b[", move);
+        if (escape != std::string::npos && move - escape <= 8 &&
+            session.output.find_first_not_of("0123456789", escape + 2) == move) {
+            EXPECT_LE(std::stoul(session.output.substr(escape + 2, move - escape - 2)), 80u);
+        }
+    }
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("\x04");
+    EXPECT_EQ(session.exitStatus(), 0);
+}
+
 // Killed or stopped while a line is edited, the program gives the terminal
 // its settings back first.
 TEST(AtATerminal, TheTerminalsSettingsComeBackWhenTheProgramIsKilledOrStopped) {

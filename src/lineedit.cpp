@@ -1,0 +1,837 @@
+// The line editor's rules: keys, edits, recall, search, completion and
+// frames, all as functions of the editing state.
+#include "lineedit.h"
+
+#include <locale.h>
+#include <wchar.h>
+
+#include <algorithm>
+
+#include "utf8.h"
+
+namespace lineedit {
+
+namespace {
+
+// --- Characters --------------------------------------------------------------------
+
+unsigned char byteAt(std::string_view text, std::size_t at) {
+    return static_cast<unsigned char>(text[at]);
+}
+
+// How many bytes from at begin a UTF-8 sequence properly (the lead and the
+// continuation bytes that fit it), and whether they finish it.
+struct Prefix {
+    std::size_t length = 0;
+    bool whole = false;
+};
+
+Prefix utf8Prefix(std::string_view text, std::size_t at) {
+    const unsigned char lead = byteAt(text, at);
+    const auto needed = static_cast<std::size_t>(utf8::sequenceLength(lead));
+    if (needed == 0) {
+        return {};
+    }
+    std::size_t length = 1;
+    while (length < needed && at + length < text.size() &&
+           utf8::continues(lead, static_cast<int>(length), byteAt(text, at + length))) {
+        ++length;
+    }
+    return {length, length == needed};
+}
+
+char32_t codePoint(std::string_view text, std::size_t at, std::size_t length) {
+    const unsigned char lead = byteAt(text, at);
+    if (length == 1) {
+        return lead;
+    }
+    char32_t value = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        value = (value << 6) | (byteAt(text, at + i) & 0x3F);
+    }
+    return value;
+}
+
+bool isControl(char32_t value) {
+    return value < 0x20 || (value >= 0x7F && value < 0xA0);
+}
+
+// The C library's widths of a UTF-8 locale, asked of a locale object of
+// their own, so that the program's locale stays "C" for everything else.
+// Loaded once: it never changes during a run. Without it every character
+// takes one column.
+int libraryWidth(char32_t value) {
+    static const locale_t widths = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    if (widths == static_cast<locale_t>(0)) {
+        return 1;
+    }
+    const locale_t previous = uselocale(widths);
+    const int width = wcwidth(static_cast<wchar_t>(value));
+    uselocale(previous);
+    return width;
+}
+
+struct Character {
+    std::size_t length = 1;
+    std::size_t width = 1;
+};
+
+// The character at text[at]. In a UTF-8 locale a byte that starts no valid
+// sequence stands alone, one column wide, as the screen form shows it; so
+// does a character the library has no width for.
+Character characterAt(bool utf8, std::string_view text, std::size_t at) {
+    const unsigned char lead = byteAt(text, at);
+    if (!utf8 || lead < 0x80) {
+        return {};
+    }
+    const Prefix prefix = utf8Prefix(text, at);
+    if (!prefix.whole) {
+        return {};
+    }
+    const int width = libraryWidth(codePoint(text, at, prefix.length));
+    return {prefix.length, width < 0 ? std::size_t{1} : static_cast<std::size_t>(width)};
+}
+
+// Cursor stops: a character with the zero-width characters after it is one
+// position.
+std::size_t nextStop(bool utf8, std::string_view text, std::size_t at) {
+    if (at >= text.size()) {
+        return text.size();
+    }
+    at += characterAt(utf8, text, at).length;
+    while (at < text.size()) {
+        const Character next = characterAt(utf8, text, at);
+        if (next.width != 0) {
+            break;
+        }
+        at += next.length;
+    }
+    return at;
+}
+
+// The start of the character that ends at `at`.
+std::size_t previousCharacter(bool utf8, std::string_view text, std::size_t at) {
+    std::size_t from = at - 1;
+    if (utf8) {
+        while (from > 0 && at - from < 4 && (byteAt(text, from) & 0xC0) == 0x80) {
+            --from;
+        }
+        if (characterAt(utf8, text, from).length != at - from) {
+            from = at - 1;
+        }
+    }
+    return from;
+}
+
+std::size_t previousStop(bool utf8, std::string_view text, std::size_t at) {
+    if (at == 0) {
+        return 0;
+    }
+    std::size_t from = previousCharacter(utf8, text, at);
+    while (from > 0 && characterAt(utf8, text, from).width == 0) {
+        from = previousCharacter(utf8, text, from);
+    }
+    return from;
+}
+
+std::size_t columnsBetween(bool utf8, std::string_view text, std::size_t from, std::size_t to) {
+    std::size_t columns = 0;
+    while (from < to) {
+        const Character character = characterAt(utf8, text, from);
+        columns += character.width;
+        from += character.length;
+    }
+    return columns;
+}
+
+// The screen form of part of a line: valid UTF-8 as it is, another byte as the
+// Latin-1 character it stands for (in a UTF-8 locale), a control byte as "?".
+void appendScreenForm(bool utf8, std::string_view text, std::string& screen) {
+    for (std::size_t at = 0; at < text.size();) {
+        const unsigned char lead = byteAt(text, at);
+        const std::size_t length = characterAt(utf8, text, at).length;
+        if (lead < 0x20 || lead == 0x7F) {
+            screen += '?';
+        } else if (utf8 && lead >= 0x80 && length == 1) {
+            screen += static_cast<char>(0xC0 | (lead >> 6));
+            screen += static_cast<char>(0x80 | (lead & 0x3F));
+        } else {
+            screen.append(text.substr(at, length));
+        }
+        at += length;
+    }
+}
+
+}  // namespace
+
+bool typeable(bool utf8, std::string_view line) {
+    for (std::size_t at = 0; at < line.size();) {
+        const unsigned char lead = byteAt(line, at);
+        if (!utf8 || lead < 0x80) {
+            if (lead < 0x20 || lead == 0x7F) {
+                return false;
+            }
+            ++at;
+            continue;
+        }
+        const Prefix prefix = utf8Prefix(line, at);
+        if (!prefix.whole || isControl(codePoint(line, at, prefix.length))) {
+            return false;
+        }
+        at += prefix.length;
+    }
+    return true;
+}
+
+namespace {
+
+// --- Keys --------------------------------------------------------------------------
+
+Decoded decided(KeyName name, std::size_t used) {
+    Decoded decoded;
+    decoded.key.name = name;
+    decoded.used = used;
+    return decoded;
+}
+
+Decoded undecided(int waitMs) {
+    Decoded decoded;
+    decoded.complete = false;
+    decoded.waitMs = waitMs;
+    return decoded;
+}
+
+KeyName finalKey(unsigned char byte) {
+    switch (byte) {
+        case 'A': return KeyName::kUp;
+        case 'B': return KeyName::kDown;
+        case 'C': return KeyName::kRight;
+        case 'D': return KeyName::kLeft;
+        case 'H': return KeyName::kHome;
+        case 'F': return KeyName::kEnd;
+        default: return KeyName::kNone;
+    }
+}
+
+KeyName controlSequenceKey(std::string_view parameters, unsigned char final) {
+    if (final == '~') {
+        if (parameters == "1" || parameters == "7") {
+            return KeyName::kHome;
+        }
+        if (parameters == "4" || parameters == "8") {
+            return KeyName::kEnd;
+        }
+        return parameters == "3" ? KeyName::kDelete : KeyName::kNone;
+    }
+    if (!parameters.empty() && parameters != "1") {
+        return KeyName::kNone;  // a key with a modifier
+    }
+    return finalKey(final);
+}
+
+// A sequence longer than this is no key: it is dropped where it stands.
+constexpr std::size_t kLongestParameters = 32;
+
+// ESC [, parameter and intermediate bytes, a final byte.
+Decoded decodeControlSequence(std::string_view bytes, bool nothingMore) {
+    for (std::size_t at = 2; at < bytes.size(); ++at) {
+        const unsigned char byte = byteAt(bytes, at);
+        if (byte >= 0x40 && byte <= 0x7E) {
+            return decided(controlSequenceKey(bytes.substr(2, at - 2), byte), at + 1);
+        }
+        if (byte < 0x20 || byte > 0x3F || at - 2 >= kLongestParameters) {
+            // Not a sequence after all: the byte is left for the next key.
+            return decided(KeyName::kNone, at);
+        }
+    }
+    return nothingMore ? decided(KeyName::kNone, bytes.size()) : undecided(kSequenceWaitMs);
+}
+
+// ESC and the character after it: Alt with a key, dropped whole.
+Decoded decodeAltCharacter(bool utf8, std::string_view bytes, bool nothingMore) {
+    if (!utf8 || byteAt(bytes, 1) < 0x80) {
+        return decided(KeyName::kNone, 2);
+    }
+    const Prefix prefix = utf8Prefix(bytes, 1);
+    if (prefix.whole || nothingMore || prefix.length == 0 || 1 + prefix.length < bytes.size()) {
+        return decided(KeyName::kNone, 1 + std::max<std::size_t>(prefix.length, 1));
+    }
+    return undecided(kSequenceWaitMs);
+}
+
+Decoded decodeEscape(bool utf8, std::string_view bytes, bool nothingMore) {
+    if (bytes.size() == 1) {
+        return nothingMore ? decided(KeyName::kNone, 1) : undecided(kEscapeWaitMs);
+    }
+    const unsigned char second = byteAt(bytes, 1);
+    if (second == '[') {
+        return decodeControlSequence(bytes, nothingMore);
+    }
+    if (second == 'O') {
+        if (bytes.size() == 2) {
+            return nothingMore ? decided(KeyName::kNone, 2) : undecided(kSequenceWaitMs);
+        }
+        const unsigned char final = byteAt(bytes, 2);
+        return final >= 0x40 && final <= 0x7E ? decided(finalKey(final), 3)
+                                              : decided(KeyName::kNone, 2);
+    }
+    if (second == 0x1B) {
+        return decided(KeyName::kNone, 1);  // the second ESC starts a key of its own
+    }
+    return decodeAltCharacter(utf8, bytes, nothingMore);
+}
+
+KeyName controlKey(unsigned char byte) {
+    switch (byte) {
+        case '\r':
+        case '\n': return KeyName::kEnter;
+        case 0x01: return KeyName::kHome;         // Ctrl-A
+        case 0x03: return KeyName::kCancel;       // Ctrl-C
+        case 0x04: return KeyName::kDeleteOrEnd;  // Ctrl-D
+        case 0x05: return KeyName::kEnd;          // Ctrl-E
+        case 0x07: return KeyName::kGiveUp;       // Ctrl-G
+        case 0x08:                                // Ctrl-H
+        case 0x7F: return KeyName::kBackspace;
+        case 0x09: return KeyName::kComplete;     // Tab
+        case 0x0B: return KeyName::kCutToEnd;     // Ctrl-K
+        case 0x0C: return KeyName::kClearScreen;  // Ctrl-L
+        case 0x12: return KeyName::kSearch;       // Ctrl-R
+        case 0x15: return KeyName::kCutToStart;   // Ctrl-U
+        case 0x17: return KeyName::kCutWord;      // Ctrl-W
+        case 0x1A: return KeyName::kStop;         // Ctrl-Z
+        default: return KeyName::kNone;
+    }
+}
+
+// A run of printable characters: whole valid ones in a UTF-8 locale. What
+// cannot start one is dropped: a continuation byte, an invalid lead, a
+// character cut short or a C1 control character.
+Decoded decodeText(bool utf8, std::string_view bytes, bool nothingMore) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const unsigned char lead = byteAt(bytes, at);
+        if (lead < 0x20 || lead == 0x7F) {
+            break;
+        }
+        if (!utf8 || lead < 0x80) {
+            ++at;
+            continue;
+        }
+        const Prefix prefix = utf8Prefix(bytes, at);
+        const bool cutByTheEnd = prefix.length > 0 && at + prefix.length == bytes.size();
+        if (!prefix.whole || isControl(codePoint(bytes, at, prefix.length))) {
+            if (at > 0) {
+                break;
+            }
+            if (cutByTheEnd && !prefix.whole && !nothingMore) {
+                return undecided(kSequenceWaitMs);
+            }
+            return decided(KeyName::kNone, std::max<std::size_t>(prefix.length, 1));
+        }
+        at += prefix.length;
+    }
+    Decoded decoded = decided(KeyName::kInsert, at);
+    decoded.key.text.assign(bytes.substr(0, at));
+    return decoded;
+}
+
+// --- Editing -----------------------------------------------------------------------
+
+// Erases line[from, to), keeping the cursor on the same text.
+void eraseRange(State& state, std::size_t from, std::size_t to) {
+    if (from >= to) {
+        return;
+    }
+    state.line.erase(from, to - from);
+    if (state.scroll != kScrollLost && state.scroll > from) {
+        state.scroll = kScrollLost;
+    }
+    if (state.cursor >= to) {
+        state.cursor -= to - from;
+    } else if (state.cursor > from) {
+        state.cursor = from;
+    }
+}
+
+void replaceLine(State& state, const std::string& line, std::size_t cursor) {
+    state.line = line;
+    state.cursor = cursor;
+    state.scroll = 0;
+}
+
+// Where Ctrl-W's cut starts: the blanks before the cursor, then the word
+// before them.
+std::size_t startOfWordBefore(const std::string& line, std::size_t at) {
+    while (at > 0 && line[at - 1] == ' ') {
+        --at;
+    }
+    while (at > 0 && line[at - 1] != ' ') {
+        --at;
+    }
+    return at;
+}
+
+// Up one line back, Down one line on; past the newest, the line being typed.
+void recall(State& state, KeyName key) {
+    const std::vector<std::string>& list = state.recall;
+    if (key == KeyName::kUp ? state.recallIndex == 0 : state.recallIndex >= list.size()) {
+        return;
+    }
+    if (state.recallIndex == list.size()) {
+        state.typed = state.line;
+    }
+    state.recallIndex = key == KeyName::kUp ? state.recallIndex - 1 : state.recallIndex + 1;
+    const std::string& line =
+        state.recallIndex == list.size() ? state.typed : list[state.recallIndex];
+    replaceLine(state, line, line.size());
+}
+
+// --- Search ------------------------------------------------------------------------
+
+// The newest recall line from index `from` down that holds the query; with
+// another, one that differs from the line shown. The cursor goes to the match.
+void searchBack(State& state, std::size_t from, bool another) {
+    for (std::size_t index = std::min(from + 1, state.recall.size()); index-- > 0;) {
+        const std::string& candidate = state.recall[index];
+        const std::size_t found = candidate.find(state.query);
+        if (found != std::string::npos && !(another && candidate == state.line)) {
+            state.searchIndex = index;
+            state.searchFailed = false;
+            replaceLine(state, candidate, found);
+            return;
+        }
+    }
+    state.searchFailed = true;
+}
+
+void startSearch(State& state) {
+    state.searching = true;
+    state.searchFailed = false;
+    state.query.clear();
+    state.searchIndex = state.recall.size();
+    state.lineBeforeSearch = state.line;
+    state.cursorBeforeSearch = state.cursor;
+}
+
+void restoreLineBeforeSearch(State& state) {
+    replaceLine(state, state.lineBeforeSearch, state.cursorBeforeSearch);
+    state.searchIndex = state.recall.size();
+    state.searchFailed = false;
+}
+
+// The keys that have a meaning of their own inside a search; true when key
+// was one of them, with its effect. Every other key ends the search with the
+// line found and then does what it always does.
+bool applySearchKey(State& state, const Key& key, Effect& effect) {
+    effect = Effect::kRedraw;
+    switch (key.name) {
+        case KeyName::kInsert:
+            // One character at a time, as typed: a failed search shows the
+            // last line found.
+            for (std::size_t at = 0; at < key.text.size();) {
+                const std::size_t next = at + characterAt(state.utf8, key.text, at).length;
+                state.query.append(key.text, at, next - at);
+                if (!state.searchFailed) {
+                    searchBack(state, state.searchIndex, false);
+                }
+                at = next;
+            }
+            return true;
+        case KeyName::kSearch:
+            if (!state.query.empty() && state.searchIndex > 0 &&
+                state.searchIndex <= state.recall.size()) {
+                searchBack(state, state.searchIndex - 1, true);
+            }
+            return true;
+        case KeyName::kBackspace:
+            if (!state.query.empty()) {
+                state.query.erase(previousCharacter(state.utf8, state.query, state.query.size()));
+            }
+            restoreLineBeforeSearch(state);
+            if (!state.query.empty()) {
+                searchBack(state, state.recall.size(), false);
+            }
+            return true;
+        case KeyName::kGiveUp:
+            restoreLineBeforeSearch(state);
+            state.searching = false;
+            return true;
+        case KeyName::kNone:
+        case KeyName::kComplete: return true;
+        default:
+            state.searching = false;
+            if (state.searchIndex < state.recall.size()) {
+                state.recallIndex = state.searchIndex;
+            }
+            return false;
+    }
+}
+
+// --- Drawing -----------------------------------------------------------------------
+
+// A prompt that leaves fewer columns than this gets the line on the row below.
+constexpr std::size_t kLeastRoom = 9;
+
+// The columns of the prompt that stand on its last row.
+std::size_t promptTailColumns(const State& state, std::size_t columns) {
+    return columnsOf(state.utf8, state.prompt) % columns;
+}
+
+bool needsOwnRow(const State& state, std::size_t columns) {
+    const std::size_t width = columnsOf(state.utf8, state.prompt);
+    const std::size_t tail = width % columns;
+    return width > 0 && (tail == 0 || columns < tail + kLeastRoom);
+}
+
+// The prompt's part on its last row.
+std::string promptTail(const State& state, std::size_t columns) {
+    const std::string_view prompt = state.prompt;
+    const std::size_t skip = columnsOf(state.utf8, prompt) - promptTailColumns(state, columns);
+    std::size_t at = 0;
+    for (std::size_t skipped = 0; at < prompt.size() && skipped < skip;) {
+        const Character character = characterAt(state.utf8, prompt, at);
+        skipped += character.width;
+        at += character.length;
+    }
+    return std::string(prompt.substr(at));
+}
+
+// What stands on the row before the line: the prompt's last row, or in a
+// search its label, cut from the left to leave the line some room.
+std::string rowLead(const State& state, std::size_t columns) {
+    if (!state.searching) {
+        return state.lineOnOwnRow ? std::string() : promptTail(state, columns);
+    }
+    std::string query;
+    appendScreenForm(state.utf8, state.query, query);
+    std::string label =
+        std::string(state.searchFailed ? "(ricerca fallita)`" : "(ricerca)`") + query + "': ";
+    const std::size_t limit = columns > kLeastRoom ? columns - kLeastRoom : 0;
+    while (!label.empty() && columnsOf(state.utf8, label) > limit) {
+        label.erase(0, characterAt(state.utf8, label, 0).length);
+    }
+    return label;
+}
+
+// From cursor back by at most budget columns: the first byte in view.
+std::size_t backFrom(const State& state, std::size_t cursor, std::size_t budget) {
+    std::size_t at = cursor;
+    std::size_t used = 0;
+    while (at > 0) {
+        const std::size_t before = previousStop(state.utf8, state.line, at);
+        const std::size_t width = columnsBetween(state.utf8, state.line, before, at);
+        if (used + width > budget) {
+            break;
+        }
+        used += width;
+        at = before;
+    }
+    return at;
+}
+
+// Whether line[from, to) takes at most budget columns; it looks at no more
+// than those columns.
+bool fitsWithin(const State& state, std::size_t from, std::size_t to, std::size_t budget) {
+    std::size_t used = 0;
+    while (from < to) {
+        const std::size_t next = nextStop(state.utf8, state.line, from);
+        used += columnsBetween(state.utf8, state.line, from, next);
+        if (used > budget) {
+            return false;
+        }
+        from = next;
+    }
+    return true;
+}
+
+// Scrolls so that the cursor, and the character under it, are in view. A
+// cursor that left the view to the left comes back in the middle of the row,
+// with what lies before it in view.
+void placeView(State& state, std::size_t room) {
+    if (state.scroll == kScrollLost || state.scroll > state.cursor ||
+        state.scroll > state.line.size()) {
+        state.scroll = backFrom(state, state.cursor, room / 2);
+        return;
+    }
+    const std::size_t under = state.cursor < state.line.size()
+                                  ? columnsBetween(state.utf8, state.line, state.cursor,
+                                                   nextStop(state.utf8, state.line, state.cursor))
+                                  : 1;
+    const std::size_t need = std::max<std::size_t>(under, 1);
+    const std::size_t budget = room > need ? room - need : 0;
+    if (!fitsWithin(state, state.scroll, state.cursor, budget)) {
+        state.scroll = backFrom(state, state.cursor, budget);
+    }
+}
+
+// The end of the view: as many positions from scroll as room holds.
+std::size_t viewEnd(const State& state, std::size_t room) {
+    std::size_t at = state.scroll;
+    std::size_t used = 0;
+    while (at < state.line.size()) {
+        const std::size_t next = nextStop(state.utf8, state.line, at);
+        const std::size_t width = columnsBetween(state.utf8, state.line, at, next);
+        if (used + width > room) {
+            break;
+        }
+        used += width;
+        at = next;
+    }
+    return at;
+}
+
+}  // namespace
+
+// --- Keys ------------------------------------------------------------------------------
+
+Decoded decodeKey(bool utf8, std::string_view bytes, bool nothingMore) {
+    const unsigned char first = byteAt(bytes, 0);
+    if (first == 0x1B) {
+        return decodeEscape(utf8, bytes, nothingMore);
+    }
+    if (first < 0x20 || first == 0x7F) {
+        return decided(controlKey(first), 1);
+    }
+    return decodeText(utf8, bytes, nothingMore);
+}
+
+// --- Editing ---------------------------------------------------------------------------
+
+State startLine(bool utf8, std::string prompt, std::vector<std::string> recall) {
+    State state;
+    state.utf8 = utf8;
+    state.prompt = std::move(prompt);
+    state.recall = std::move(recall);
+    state.recallIndex = state.recall.size();
+    return state;
+}
+
+Effect applyKey(State& state, const Key& key) {
+    if (key.name != KeyName::kComplete) {
+        state.tabBefore = false;
+    }
+    if (state.searching) {
+        Effect effect = Effect::kRedraw;
+        if (applySearchKey(state, key, effect)) {
+            return effect;
+        }
+    }
+    const bool utf8 = state.utf8;
+    switch (key.name) {
+        case KeyName::kInsert:
+            state.line.insert(state.cursor, key.text);
+            state.cursor += key.text.size();
+            break;
+        case KeyName::kLeft: state.cursor = previousStop(utf8, state.line, state.cursor); break;
+        case KeyName::kRight: state.cursor = nextStop(utf8, state.line, state.cursor); break;
+        case KeyName::kHome: state.cursor = 0; break;
+        case KeyName::kEnd: state.cursor = state.line.size(); break;
+        case KeyName::kBackspace:
+            eraseRange(state, previousStop(utf8, state.line, state.cursor), state.cursor);
+            break;
+        case KeyName::kDeleteOrEnd:
+            if (state.line.empty()) {
+                return Effect::kEnd;
+            }
+            [[fallthrough]];
+        case KeyName::kDelete:
+            eraseRange(state, state.cursor, nextStop(utf8, state.line, state.cursor));
+            break;
+        case KeyName::kCutToStart: eraseRange(state, 0, state.cursor); break;
+        case KeyName::kCutToEnd: eraseRange(state, state.cursor, state.line.size()); break;
+        case KeyName::kCutWord:
+            eraseRange(state, startOfWordBefore(state.line, state.cursor), state.cursor);
+            break;
+        case KeyName::kUp:
+        case KeyName::kDown: recall(state, key.name); break;
+        case KeyName::kSearch: startSearch(state); break;
+        case KeyName::kComplete:
+            return state.completesFileNames ? Effect::kComplete : Effect::kRedraw;
+        case KeyName::kClearScreen: return Effect::kClearScreen;
+        case KeyName::kStop: return Effect::kStop;
+        case KeyName::kEnter: return Effect::kLine;
+        case KeyName::kCancel: return Effect::kCancel;
+        case KeyName::kGiveUp:
+        case KeyName::kNone: break;
+    }
+    return Effect::kRedraw;
+}
+
+void remember(std::vector<std::string>& recall, const std::string& line) {
+    if (!line.empty() && (recall.empty() || recall.back() != line)) {
+        recall.push_back(line);
+    }
+}
+
+// --- File-name completion -------------------------------------------------------------
+
+std::string wordBeforeCursor(const State& state) {
+    const std::size_t blank = state.line.rfind(' ', state.cursor == 0 ? 0 : state.cursor - 1);
+    const std::size_t start = blank == std::string::npos || state.cursor == 0 ? 0 : blank + 1;
+    return state.line.substr(start, state.cursor - start);
+}
+
+std::vector<std::string> complete(State& state, const std::vector<std::string>& candidates) {
+    const bool secondTab = state.tabBefore;
+    state.tabBefore = true;
+    if (candidates.empty()) {
+        return {};
+    }
+    const std::string word = wordBeforeCursor(state);
+    std::string common = candidates.front();
+    for (const std::string& candidate : candidates) {
+        std::size_t same = 0;
+        while (same < common.size() && same < candidate.size() && common[same] == candidate[same]) {
+            ++same;
+        }
+        common.resize(same);
+    }
+    if (state.utf8) {
+        // Cut at a character boundary: two names may share half a character.
+        std::size_t whole = 0;
+        while (whole < common.size()) {
+            const Prefix prefix = utf8Prefix(common, whole);
+            if (!prefix.whole) {
+                break;
+            }
+            whole += prefix.length;
+        }
+        common.resize(whole);
+    }
+    if (common.size() > word.size()) {
+        const std::size_t start = state.cursor - word.size();
+        state.line.replace(start, word.size(), common);
+        state.cursor = start + common.size();
+        if (state.scroll != kScrollLost && state.scroll > start) {
+            state.scroll = kScrollLost;
+        }
+        return {};
+    }
+    if (!secondTab || candidates.size() < 2) {
+        return {};
+    }
+    std::vector<std::string> names;
+    for (const std::string& candidate : candidates) {
+        const bool folder = candidate.size() > 1 && candidate.back() == '/';
+        const std::string bare = folder ? candidate.substr(0, candidate.size() - 1) : candidate;
+        const std::size_t slash = bare.rfind('/');
+        names.push_back((slash == std::string::npos ? bare : bare.substr(slash + 1)) +
+                        (folder ? "/" : ""));
+    }
+    return names;
+}
+
+// --- Frames ----------------------------------------------------------------------------
+
+Frame render(State& state, std::size_t columns) {
+    columns = std::max<std::size_t>(columns, 1);
+    Frame frame;
+    if (!state.lineOnOwnRow && needsOwnRow(state, columns)) {
+        frame.bytes += "\r\n";
+        state.lineOnOwnRow = true;
+    }
+    const std::string lead = rowLead(state, columns);
+    const std::size_t start = columnsOf(state.utf8, lead);
+    const std::size_t room = columns > start + 1 ? columns - start - 1 : 1;
+    placeView(state, room);
+    frame.viewBegin = state.scroll;
+    frame.viewEnd = viewEnd(state, room);
+    frame.bytes += '\r';
+    frame.bytes += lead;
+    appendScreenForm(
+        state.utf8,
+        std::string_view(state.line).substr(frame.viewBegin, frame.viewEnd - frame.viewBegin),
+        frame.bytes);
+    frame.bytes += "\x1b[K\r";
+    frame.cursorColumn = start + columnsBetween(state.utf8, state.line, state.scroll, state.cursor);
+    if (frame.cursorColumn > 0) {
+        frame.bytes += "\x1b[" + std::to_string(frame.cursorColumn) + "C";
+    }
+    const std::size_t rowsAbove = state.lineOnOwnRow ? 0
+                                                     : columnsOf(state.utf8, state.prompt) -
+                                                           promptTailColumns(state, columns);
+    state.drawnColumns = columns;
+    state.cursorOffset = rowsAbove + frame.cursorColumn;
+    return frame;
+}
+
+Frame renderFresh(State& state, std::size_t columns) {
+    state.lineOnOwnRow = false;
+    Frame frame = render(state, columns);
+    frame.bytes.insert(0, state.prompt);
+    return frame;
+}
+
+Frame renderResized(State& state, std::size_t columns) {
+    columns = std::max<std::size_t>(columns, 1);
+    std::size_t up = state.cursorOffset / columns;
+    if (state.lineOnOwnRow) {
+        const std::size_t prompt = columnsOf(state.utf8, state.prompt);
+        up = (prompt + columns - 1) / columns + (state.cursorOffset / columns);
+    }
+    Frame frame = renderFresh(state, columns);
+    frame.bytes.insert(0,
+                       (up > 0 ? "\x1b[" + std::to_string(up) + "A" : std::string()) + "\r\x1b[J");
+    return frame;
+}
+
+std::string renderFinished(State& state, std::size_t columns, const char* text) {
+    state.searching = false;
+    state.cursor = state.line.size();
+    return render(state, columns).bytes + text;
+}
+
+std::string renderList(bool utf8, const std::vector<std::string>& names, std::size_t columns) {
+    std::string list = "\r\n";
+    std::size_t used = 0;
+    for (const std::string& name : names) {
+        std::string shown;
+        appendScreenForm(utf8, name, shown);
+        const std::size_t width = columnsOf(utf8, shown);
+        if (used > 0 && used + 2 + width >= columns) {
+            list += "\r\n";
+            used = 0;
+        } else if (used > 0) {
+            list += "  ";
+            used += 2;
+        }
+        list += shown;
+        used += width;
+    }
+    return list + "\r\n";
+}
+
+// --- Recall across runs ----------------------------------------------------------------
+
+std::vector<std::string> recallLinesFromTail(bool utf8, std::string_view tail, bool cutAtStart,
+                                             std::size_t limit) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    if (cutAtStart) {
+        const std::size_t end = tail.find('\n');
+        at = end == std::string_view::npos ? tail.size() : end + 1;
+    }
+    while (at < tail.size()) {
+        std::size_t end = tail.find('\n', at);
+        if (end == std::string_view::npos) {
+            end = tail.size();
+        }
+        const std::string_view line = tail.substr(at, end - at);
+        if (typeable(utf8, line)) {
+            remember(lines, std::string(line));
+        }
+        at = end + 1;
+    }
+    if (lines.size() > limit) {
+        lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(limit));
+    }
+    return lines;
+}
+
+// --- Columns ---------------------------------------------------------------------------
+
+std::size_t columnsOf(bool utf8, std::string_view text) {
+    return columnsBetween(utf8, text, 0, text.size());
+}
+
+}  // namespace lineedit
