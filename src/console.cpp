@@ -27,6 +27,13 @@ public:
     editing::AnswerKind nextKind = editing::AnswerKind::kAnswer;
     bool cancelled = false;
 
+    // The command lines that Up recalls, this run's and earlier runs', are
+    // gone; the history file is not read for them again.
+    void forgetCommandLines() {
+        session_.commands.clear();
+        session_.earlierRunsRead = true;
+    }
+
 protected:
     int_type underflow() override {
         if (gptr() < egptr()) {
@@ -267,6 +274,12 @@ bool numberStandsAlone(std::string_view alsoEnding) {
 
 bool inputEnded() {
     return std::cin.eof();
+}
+
+void forgetCommandLines() {
+    if (editedInput != nullptr) {
+        editedInput->forgetCommandLines();
+    }
 }
 
 void beginCommandPrompt() {

@@ -191,6 +191,11 @@ bool inputEnded();
 // the next command.
 void beginCommandPrompt();
 
+// At a terminal, Up at the command prompt recalls none of the command lines
+// typed so far, in this run or earlier ones: called once the history is
+// cleared, so that what the user wiped is not one key away.
+void forgetCommandLines();
+
 // --- Commands ---------------------------------------------------------------
 
 // A command runs from beginCommand(), called once its command line is read,

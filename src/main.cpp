@@ -393,6 +393,7 @@ void viewOrClearHistory() {
                                              : memoryh::Shown::kAsTheyAre);
     } else if (answer == "c") {
         memoryh::clear_history();
+        console::forgetCommandLines();
         printMessage("Fatto!");
     } else {
         // A longer answer, one with a blank, and any other single character

@@ -663,6 +663,27 @@ TEST(AtATerminal, UpAtThePromptReachesTheCommandLinesOfEarlierRuns) {
     EXPECT_EQ(session.history(), "h\n#\n#\nk\nh\nx\n");
 }
 
+// Clearing the history clears recall too: Up then brings back neither this
+// run's command lines nor those of earlier runs, so the line stays empty and
+// is refused as any empty command line is.
+TEST(AtATerminal, AClearedHistoryIsNoLongerRecalled) {
+    Session session(Session::Kind::kTerminal, kUtf8Locale);
+    filebytes::writeFile(session.dir / "function_history.txt", "h\n");
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("#\r");
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("@\r");
+    ASSERT_TRUE(session.waitForEditor("Path: "));
+    session.type("c\r");
+    ASSERT_TRUE(session.waitFor("Fatto!"));
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type(kUp + std::string(kUp) + kUp + "\r");
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("x\r");
+    EXPECT_EQ(session.exitStatus(), 0);
+    EXPECT_EQ(session.history(), "\nx\n");
+}
+
 // Tab at the cipher's file-name prompt completes the name from the working
 // folder: a folder's with "/", a file's with nothing after it.
 TEST(AtATerminal, TabCompletesTheCiphersFileNames) {
