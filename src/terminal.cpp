@@ -234,11 +234,13 @@ public:
     }
 
 protected:
-    // A cancelled command's output is refused, so that the stream fails and
-    // a loop that writes a long listing stops at its next check.
+    // A cancelled command's output is refused, and so is everything after a
+    // write that failed (it could never arrive): the stream fails, and a loop
+    // that writes a long listing stops at its next check instead of making
+    // bytes for nobody.
     int_type overflow(int_type ch) override {
         writePending();
-        if (refusing()) {
+        if (refusing() || outputFailure != 0) {
             return traits_type::eof();
         }
         if (!traits_type::eq_int_type(ch, traits_type::eof())) {
@@ -254,7 +256,7 @@ protected:
     }
 
     std::streamsize xsputn(const char* data, std::streamsize size) override {
-        if (refusing()) {
+        if (refusing() || outputFailure != 0) {
             dropPending();
             return 0;
         }

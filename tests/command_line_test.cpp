@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -138,6 +139,39 @@ TEST_F(InAFreshDirectory, ASessionWhoseOutputFailsStillRunsItsCommandsAndEndsWit
         EXPECT_EQ(filebytes::readFile(dir_ / casefiles::kHistoryFile), "a\nn\nx\n");
         EXPECT_EQ(fs::file_size(dir_ / "out.txt"), 5u) << "the cipher wrote no output";
     }
+}
+
+// Once standard output has failed, nothing can reach anyone: a password of
+// the largest length stops at its next block instead of drawing two
+// gibibytes of random bytes. Counted by the random source's calls, which
+// the whole length would need by the tens of thousands.
+TEST_F(InAFreshDirectory, AFailedOutputStopsALongPasswordAtOnce) {
+    const fs::path trace = dir_ / "random.trace";
+    sandbox::Request request = requestIn(dir_, {}, "v\n2147483647\nh\nx\n");
+    request.prefix = {kShell, "-c",
+                      "exec strace -f -qq -e trace=getrandom -o \"$0\" \"$1\" >/dev/full",
+                      trace.string()};
+    if (access("/usr/bin/strace", X_OK) != 0) {
+        GTEST_SKIP() << "strace is not installed: the random source's calls cannot be counted";
+    }
+    // The leak check stops the program under a tracer: leaks are checked by
+    // every untraced run.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    request.environment.push_back(std::string("ASAN_OPTIONS=") +
+                                  (asan && *asan ? std::string(asan) + ":" : "") +
+                                  "detect_leaks=0");
+    const sandbox::Result run = sandbox::run(request);
+    if (run.errors.find("ptrace") != std::string::npos ||
+        run.errors.find("PTRACE") != std::string::npos) {
+        GTEST_SKIP() << "strace cannot trace here: " << run.errors;
+    }
+    EXPECT_TRUE(sandbox::exitedWith(run, 1)) << sandbox::describeEnd(run);
+    EXPECT_EQ(run.errors, failedOutputMessage("spazio esaurito sul dispositivo"));
+    EXPECT_EQ(filebytes::readFile(dir_ / casefiles::kHistoryFile), "v\nh\nx\n");
+    const std::string calls = filebytes::readFile(trace);
+    const auto count = std::count(calls.begin(), calls.end(), '\n');
+    EXPECT_GT(count, 0) << "the random source was never asked";
+    EXPECT_LT(count, 16) << calls.substr(0, 2000);
 }
 
 // A mistake on the command line keeps status 2 even where nothing could
