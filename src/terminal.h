@@ -54,8 +54,9 @@ void finish();
 
 // The error number (errno) of the first write of standard output that
 // failed, 0 when none has. A missing standard output counts as one (EBADF).
-// From the failed write on nothing more is written; a reader that went away
-// does not end the program.
+// From the failed write on nothing more is written and standard output
+// refuses every byte, so that a long writing stops at its next check; a
+// reader that went away does not end the program.
 int outputError();
 
 // Gives the terminal back its own settings, if the editor holds it; the
