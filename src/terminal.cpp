@@ -439,11 +439,13 @@ bool inForeground() {
 
 // Quiet mode for a pause: keys typed meanwhile are neither echoed nor edited
 // by the terminal, and wait whole for the editor; Ctrl-C and Ctrl-Z keep
-// their signals. Only in the foreground, where the settings are the
-// program's to change. False when the terminal was not taken.
+// their signals. Only where the editor reads the next line: without it the
+// terminal's own line editing must see the keys, or they would stand
+// unseen at the start of the next line, past the reach of Backspace. Only
+// in the foreground, where the settings are the program's to change. False
+// when the terminal was not taken.
 bool enterQuiet() {
-    if (isatty(STDIN_FILENO) != 1 || !inForeground() ||
-        tcgetattr(STDIN_FILENO, &savedSettings) != 0) {
+    if (!linesEdited || !inForeground() || tcgetattr(STDIN_FILENO, &savedSettings) != 0) {
         return false;
     }
     rawSettings = savedSettings;

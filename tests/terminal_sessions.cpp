@@ -973,6 +973,29 @@ TEST(AtATerminal, KeysTypedDuringAPauseReachTheEditorWhole) {
     EXPECT_EQ(session.history(), "v\nh\n");
 }
 
+// Without the editor (TERM=dumb) the terminal's own line editing gets the keys
+// typed during a pause: shown, and erased by Backspace like any others. Here
+// "ab", then two Backspaces and "h" after the pause, leave "h", the help.
+TEST(AtATerminal, WithoutTheEditorKeysTypedDuringAPauseStayTheTerminals) {
+    Session::Options options = shippedProgram();
+    options.term = "dumb";
+    Session session(Session::Kind::kTerminal, kUtf8Locale, options);
+    ASSERT_TRUE(session.waitFor(kPrompt));
+    session.type("g\r");
+    ASSERT_TRUE(session.waitFor("Inserisci la lunghezza del codice: "));
+    session.type("5\r");
+    ASSERT_TRUE(session.waitFor("Elaborando"));
+    session.type("ab");
+    ASSERT_TRUE(session.waitFor("Codice generato: "));
+    ASSERT_TRUE(session.waitFor(kPrompt));
+    session.type("\x7f\x7fh\r");
+    EXPECT_TRUE(session.waitFor("Per eseguire una comando"));
+    ASSERT_TRUE(session.waitFor(kPrompt));
+    session.type("x\r");
+    EXPECT_EQ(session.exitStatus(), 0);
+    EXPECT_EQ(session.history(), "g\nh\nx\n");
+}
+
 // Ctrl-Z during a pause: the terminal has its own settings while the program
 // is stopped, and in the foreground again the command goes on to its end.
 // (A Ctrl-Z that comes only after the dots stops the editor the same way.)
