@@ -93,9 +93,10 @@ bool endCommand();
 // adds the editor's Ctrl-C, a key in one of its dialogues).
 bool commandCancelled();
 
-// Shows all output, then sleeps milliseconds. At a terminal in the foreground the terminal is quiet
-// meanwhile (no echo, no line editing, Ctrl-C and Ctrl-Z keep their
-// signals), so that keys typed during the pause reach the editor whole. False
+// Shows all output, then sleeps milliseconds. Where lines are edited, in the
+// foreground, the terminal is quiet meanwhile (no echo, no line editing,
+// Ctrl-C and Ctrl-Z keep their signals), so that keys typed during the pause
+// reach the editor whole; without the editor they stay the terminal's. False
 // when Ctrl-C cut it short; "^C" is then shown.
 bool pause(int milliseconds);
 
