@@ -316,7 +316,8 @@ bool linesEdited = false;
 // kept) through a pause.
 struct termios savedSettings;
 struct termios rawSettings;
-volatile sig_atomic_t rawMode = 0;  // the terminal holds rawSettings
+volatile sig_atomic_t rawMode = 0;        // the terminal is held: signals taken over
+volatile sig_atomic_t settingsTaken = 0;  // the terminal has rawSettings now
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t resumed = 0;
 
@@ -328,8 +329,29 @@ volatile sig_atomic_t resumed = 0;
 const int kOwnSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGTSTP, SIGCONT, SIGWINCH};
 struct sigaction previousActions[sizeof(kOwnSignals) / sizeof(kOwnSignals[0])];
 
+// Only when the terminal has the program's settings: after a stop gave them
+// back, and in the background, where setting the terminal would stop the
+// program (SIGTTOU), they are the terminal's own already.
 void restoreSettings() {
-    tcsetattr(STDIN_FILENO, TCSANOW, &savedSettings);
+    if (settingsTaken) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &savedSettings);
+        settingsTaken = 0;
+    }
+}
+
+bool inForeground() {
+    return tcgetpgrp(STDIN_FILENO) == getpgrp();
+}
+
+// The program's settings again, in the foreground only: in the background the
+// terminal is the shell's until "fg" continues the program.
+bool takeSettings() {
+    if (!inForeground()) {
+        return false;
+    }
+    tcsetattr(STDIN_FILENO, TCSANOW, &rawSettings);
+    settingsTaken = 1;
+    return true;
 }
 
 void raiseWithDefault(int signal) {
@@ -346,9 +368,7 @@ void raiseWithDefault(int signal) {
 }
 
 void onEndingSignal(int signal) {
-    if (rawMode) {
-        restoreSettings();
-    }
+    restoreSettings();
     raiseWithDefault(signal);
 }
 
@@ -364,9 +384,7 @@ void installHandler(int signal, void (*handler)(int)) {
 
 void onStop(int signal) {
     const int savedErrno = errno;
-    if (rawMode) {
-        restoreSettings();
-    }
+    restoreSettings();
     raiseWithDefault(signal);
     // Running again: the editor or the pause takes the terminal back.
     installHandler(SIGTSTP, onStop);
@@ -396,8 +414,9 @@ Handler heldHandler(int signal, bool editing) {
 }
 
 // Holds the terminal in rawSettings, taking over the signals that must give
-// it back. A signal that the caller ignored (as nohup and trap '' do) stays
-// ignored.
+// it back; in the background the settings wait for the foreground, which a
+// continue reports. A signal that the caller ignored (as nohup and trap ''
+// do) stays ignored.
 void holdTerminal(bool editing) {
     for (std::size_t i = 0; i < sizeof(kOwnSignals) / sizeof(kOwnSignals[0]); ++i) {
         sigaction(kOwnSignals[i], nullptr, &previousActions[i]);
@@ -407,7 +426,7 @@ void holdTerminal(bool editing) {
         }
     }
     rawMode = 1;
-    tcsetattr(STDIN_FILENO, TCSANOW, &rawSettings);
+    takeSettings();
 }
 
 void enterRaw() {
@@ -431,10 +450,6 @@ void leaveRaw() {
     for (std::size_t i = 0; i < sizeof(kOwnSignals) / sizeof(kOwnSignals[0]); ++i) {
         sigaction(kOwnSignals[i], &previousActions[i], nullptr);
     }
-}
-
-bool inForeground() {
-    return tcgetpgrp(STDIN_FILENO) == getpgrp();
 }
 
 // Quiet mode for a pause: keys typed meanwhile are neither echoed nor edited
@@ -468,10 +483,9 @@ bool screenChangedBySignal() {
         // Continued in the background ("bg"): the terminal belongs to the
         // shell until "fg" continues the program again, so it is neither set
         // nor drawn on now.
-        if (tcgetpgrp(STDIN_FILENO) != getpgrp()) {
+        if (!takeSettings()) {
             return false;
         }
-        tcsetattr(STDIN_FILENO, TCSANOW, &rawSettings);
         changed = true;
     }
     if (resized) {
@@ -745,8 +759,8 @@ bool pause(int milliseconds) {
         if (resumed) {
             // Back from a stop: quiet again, once the terminal is ours.
             resumed = 0;
-            if (quiet && inForeground()) {
-                tcsetattr(STDIN_FILENO, TCSANOW, &rawSettings);
+            if (quiet) {
+                takeSettings();
             }
         }
     }

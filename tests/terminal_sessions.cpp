@@ -1018,6 +1018,35 @@ TEST(AtATerminal, AStopInAPauseGivesTheTerminalBackFirst) {
     EXPECT_TRUE(sameSettings(before, session.settings()));
 }
 
+// Ctrl-Z during a pause, then "bg": the command runs on to its end in the
+// background, and what stops the program again is the read of the line
+// typed meanwhile (SIGTTIN), never a change of the terminal's settings
+// (SIGTTOU), neither at the end of the pause nor at the next prompt. In the
+// foreground again the editor takes that line.
+TEST(AtATerminal, ContinuedInTheBackgroundFromAPauseTheCommandGoesOnToItsEnd) {
+    Session session(Session::Kind::kTerminal, kUtf8Locale, shippedProgram());
+    const struct termios before = session.settingsBeforeTheRun();
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("g\r");
+    ASSERT_TRUE(session.waitForEditor("Inserisci la lunghezza del codice: "));
+    session.type("3\r");
+    ASSERT_TRUE(session.waitFor("Elaborando"));
+    session.type("\x1a");
+    ASSERT_EQ(session.nextStop(), SIGTSTP);
+    session.continueInTheBackground();
+    session.type("h\r");
+    EXPECT_EQ(session.nextStop(), SIGTTIN);
+    EXPECT_TRUE(session.waitFor("Codice generato: "));
+    EXPECT_TRUE(sameSettings(before, session.settings()));
+    session.bringToTheForeground();
+    EXPECT_TRUE(session.waitFor("Per eseguire una comando"));
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("x\r");
+    EXPECT_EQ(session.exitStatus(), 0);
+    EXPECT_EQ(session.history(), "g\nh\nx\n");
+    EXPECT_TRUE(sameSettings(before, session.settings()));
+}
+
 // A history view too long to finish before the test reads it is cut short
 // by Ctrl-C: its last line never comes, and the loop asks again.
 TEST(AtATerminal, CtrlCStopsALongHistoryView) {
