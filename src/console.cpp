@@ -317,6 +317,10 @@ bool atTerminal() {
     return terminal::outputIsTerminal();
 }
 
+bool atUtf8Terminal() {
+    return terminal::utf8Screen();
+}
+
 bool openInBrowser(const std::string& address) {
     return terminal::startOpener("xdg-open", address);
 }

@@ -220,6 +220,10 @@ void showTitle(const std::string& title);
 // may be shown.
 bool atTerminal();
 
+// True when standard output is a terminal that takes UTF-8 (the locale's
+// character set says so), where the program's texts get their screen form.
+bool atUtf8Terminal();
+
 // Opens address with the platform's opener (xdg-open), detached from the
 // terminal. False when there is none or it failed.
 bool openInBrowser(const std::string& address);

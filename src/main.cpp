@@ -376,6 +376,14 @@ void redrawScreen() {
     printBanner(kRightsNoticeRedraw);
 }
 
+memoryh::Shown historyViewForm() {
+    if (!console::atTerminal()) {
+        return memoryh::Shown::kAsTheyAre;
+    }
+    return console::atUtf8Terminal() ? memoryh::Shown::kControlsVisibleInUtf8
+                                     : memoryh::Shown::kControlsVisible;
+}
+
 void viewOrClearHistory() {
     std::cout << "Vuoi vedere(v) o cancellare(c) la cronologia?";
     lineEnd();
@@ -385,12 +393,11 @@ void viewOrClearHistory() {
     if (answer == "v") {
         // A history file may come from anyone (a shared or downloaded
         // folder): at a terminal its control characters are shown, not
-        // obeyed. Pipes and files get every byte. A view stopped by Ctrl-C
-        // leaves nothing more to say.
+        // obeyed, and a UTF-8 terminal gets its characters whole. Pipes and
+        // files get every byte. A view stopped by Ctrl-C leaves nothing more
+        // to say.
         memoryh::load_history();
-        memoryh::printHistory(std::cout, isatty(STDOUT_FILENO) == 1
-                                             ? memoryh::Shown::kControlsVisible
-                                             : memoryh::Shown::kAsTheyAre);
+        memoryh::printHistory(std::cout, historyViewForm());
     } else if (answer == "c") {
         memoryh::clear_history();
         console::forgetCommandLines();

@@ -29,6 +29,8 @@
 #include <new>
 #include <thread>
 
+#include "utf8.h"
+
 namespace memoryh {
 
 std::string history_file = "function_history.txt";
@@ -356,6 +358,14 @@ bool firstBytesHaveDigest(int fd, std::uint64_t length, std::uint64_t expected) 
 
 // --- The view's output -------------------------------------------------------------
 
+// The start of a UTF-8 character in a view, held until its last byte shows
+// whether it is one: that byte may come with the next chunk of the file.
+struct HeldCharacter {
+    unsigned char bytes[4] = {0, 0, 0, 0};
+    int count = 0;
+    int needed = 0;
+};
+
 // The bytes of a view on their way to the stream, a block at a time. Once the
 // stream has refused a block, nothing more is gathered or written.
 struct OutputBlock {
@@ -363,6 +373,7 @@ struct OutputBlock {
     char* bytes;
     std::size_t used;
     bool failed;
+    HeldCharacter held{};
 };
 
 void emit(OutputBlock& block) {
@@ -404,10 +415,79 @@ void putVisibly(OutputBlock& block, unsigned char byte) {
     }
 }
 
+void putByteShown(OutputBlock& block, unsigned char byte) {
+    if (isShownVisibly(byte)) {
+        putVisibly(block, byte);
+    } else {
+        const char plain = static_cast<char>(byte);
+        put(block, &plain, 1);
+    }
+}
+
+// The held bytes, one by one as any other bytes: they make no character, or
+// an encoded C1 control, whose second byte is then shown as <80> to <9F>.
+void settleHeld(OutputBlock& block) {
+    HeldCharacter& held = block.held;
+    for (int i = 0; i < held.count; ++i) {
+        putByteShown(block, held.bytes[i]);
+    }
+    held.count = 0;
+}
+
+// Takes byte into the character held; true when it went on the character,
+// which is put once it is whole.
+bool continueHeld(OutputBlock& block, unsigned char byte) {
+    HeldCharacter& held = block.held;
+    if (!utf8::continues(held.bytes[0], held.count, byte)) {
+        settleHeld(block);
+        return false;
+    }
+    held.bytes[held.count++] = byte;
+    if (held.count == held.needed) {
+        if (held.needed == 2 && held.bytes[0] == 0xC2 && held.bytes[1] <= 0x9F) {
+            settleHeld(block);
+        } else {
+            put(block, reinterpret_cast<const char*>(held.bytes),
+                static_cast<std::size_t>(held.needed));
+            held.count = 0;
+        }
+    }
+    return true;
+}
+
+// The UTF-8 form: whole characters pass, every other byte is shown by the
+// byte rule; runs of ASCII that need no visible form go as one copy.
+void putShownInUtf8(OutputBlock& block, const char* bytes, std::size_t count) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (block.held.count > 0 && continueHeld(block, byte)) {
+            start = i + 1;
+            continue;
+        }
+        const int length = utf8::sequenceLength(byte);
+        if (length == 1 && !isShownVisibly(byte)) {
+            continue;
+        }
+        put(block, bytes + start, i - start);
+        start = i + 1;
+        if (length > 1) {
+            block.held = {{byte, 0, 0, 0}, 1, length};
+        } else {
+            putByteShown(block, byte);
+        }
+    }
+    put(block, bytes + start, count - start);
+}
+
 // Puts bytes in the form shown: runs of ordinary bytes go as one copy.
 void putShown(OutputBlock& block, const char* bytes, std::size_t count, Shown shown) {
     if (shown == Shown::kAsTheyAre) {
         put(block, bytes, count);
+        return;
+    }
+    if (shown == Shown::kControlsVisibleInUtf8) {
+        putShownInUtf8(block, bytes, count);
         return;
     }
     std::size_t start = 0;
@@ -459,6 +539,7 @@ std::uint64_t putFirstBytes(int fd, std::uint64_t length, OutputBlock& block, Sh
         last = into[count - 1];
         done += count;
     }
+    settleHeld(block);
     if (last != '\n') {
         put(block, "\n", 1);
     }
@@ -640,6 +721,7 @@ outcome::Status<Reason> printHistory(std::ostream& out, Shown shown) {
         if (entry < function_history.size()) {
             const std::string& line = function_history[entry];
             putShown(block, line.data(), line.size(), shown);
+            settleHeld(block);
             put(block, "\n", 1);
         }
     }

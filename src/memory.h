@@ -82,6 +82,10 @@ enum class Shown {
     // <80> to <9F> for the bytes 0x80 to 0x9F. For a terminal, which such a
     // byte would drive instead of showing it.
     kControlsVisible,
+    // As kControlsVisible, for a UTF-8 terminal: each valid UTF-8 character
+    // but an encoded C1 control (U+0080 to U+009F) is shown whole, its bytes
+    // from 0x80 to 0x9F included, which byte by byte would tear it apart.
+    kControlsVisibleInUtf8,
 };
 
 enum class Reason {

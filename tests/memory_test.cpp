@@ -139,6 +139,42 @@ TEST_F(History, AtATerminalControlCharactersAreShownVisibly) {
     EXPECT_EQ(asTheyAre.str(), std::string(kHeading) + line + "\n" + line + "\n" + line + "\n");
 }
 
+// At a UTF-8 terminal a valid character passes whole, though its bytes from
+// 0x80 to 0x9F would each be shown as <XX> byte by byte ("日" is E6 97 A5,
+// "É" C3 89); what makes no character, or an encoded C1 control, is shown by
+// the byte rule, so that no byte from 0x80 to 0x9F reaches the terminal on
+// its own. A character may straddle two chunks of the file; one cut short
+// by the line end stays cut.
+TEST_F(History, AtAUtf8TerminalCharactersAreShownWhole) {
+    struct Case {
+        std::string line;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"\x1b[1m\xe6\x97\xa5\xe6\x9c\xac \xc3\x89 \xf0\x9f\x98\x80\x7f\xe8",
+         "^[[1m\xe6\x97\xa5\xe6\x9c\xac \xc3\x89 \xf0\x9f\x98\x80^?\xe8"},
+        {"\xc2\x9b"
+         "2J\xe6\x97[\x9b\xa5",
+         "\xc2<9B>2J\xe6<97>[<9B>\xa5"},
+        {"\xed\xa0\x80\xf4\x90\x80\x80", "\xed\xa0<80>\xf4<90><80><80>"},
+        {"fine \xe6\x97", "fine \xe6<97>"},
+        {std::string(64 * 1024 - 1, 'a') + "\xe6\x97\xa5",
+         std::string(64 * 1024 - 1, 'a') + "\xe6\x97\xa5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown.substr(0, 40));
+        memoryh::function_history.clear();
+        memoryh::file_copies.clear();
+        writeFile(memoryh::history_file, c.line + "\n");
+        memoryh::insert_function(c.line);
+        memoryh::load_history();
+        std::ostringstream visible;
+        EXPECT_TRUE(memoryh::printHistory(visible, memoryh::Shown::kControlsVisibleInUtf8));
+        EXPECT_EQ(visible.str(),
+                  std::string(kHeading) + c.shown + "\n" + c.shown + "\n" + c.shown + "\n");
+    }
+}
+
 // A stream that takes limit bytes and then fails, as standard output does
 // when its write fails or the work is cancelled.
 class RefusingBuffer : public std::streambuf {

@@ -447,18 +447,26 @@ TEST(AtATerminal, TheHelpTextArrivesAsUtf8InAUtf8Locale) {
 // text and a C1 control: at a terminal the view shows them instead of letting
 // them drive the terminal, in a UTF-8 locale (where the lone 0x9B byte would
 // become a real C1 control through the screen form) and in another; the
-// Latin-1 letter beside them still reaches the screen in its screen form.
+// Latin-1 letter beside them still reaches the screen in its screen form. A
+// command line typed in wide characters ("日本" is E6 97 A5 E6 9C AC) comes
+// back whole in a UTF-8 locale; in another each byte is a character, and
+// 0x97 and 0x9C are C1 controls there.
 TEST(AtATerminal, TheHistoryViewShowsControlCharactersInsteadOfSendingThem) {
     struct Case {
         const char* locale;
         const char* letter;
+        const char* typedShown;
     };
-    for (const Case& c : {Case{kUtf8Locale, "\xC3\xA8"}, Case{"C", "\xE8"}}) {
+    for (const Case& c : {Case{kUtf8Locale, "\xC3\xA8", "\xe6\x97\xa5\xe6\x9c\xac"},
+                          Case{"C", "\xE8", "\xe6<97>\xa5\xe6<9C>\xac"}}) {
         SCOPED_TRACE(c.locale);
         Session session(Session::Kind::kTerminal, c.locale);
         filebytes::writeFile(session.dir / "function_history.txt",
                              "\x1b]52;c;ZXZpbA==\x07\x1b[8mnascosto\x9b"
                              "2J\xe8\n");
+        ASSERT_TRUE(session.waitForEditor(kPrompt));
+        session.type("\xe6\x97\xa5\xe6\x9c\xac\r");
+        ASSERT_TRUE(session.waitFor("Funzione non valida.Riprova"));
         ASSERT_TRUE(session.waitForEditor(kPrompt));
         session.type("@\r");
         ASSERT_TRUE(session.waitForEditor("Path: "));
@@ -466,7 +474,7 @@ TEST(AtATerminal, TheHistoryViewShowsControlCharactersInsteadOfSendingThem) {
         const std::size_t viewStart = session.output.size();
         session.type("v\r");
         EXPECT_TRUE(session.waitFor("\r\n^[]52;c;ZXZpbA==^G^[[8mnascosto<9B>2J" +
-                                    std::string(c.letter) + "\r\n@\r\n"));
+                                    std::string(c.letter) + "\r\n" + c.typedShown + "\r\n@\r\n"));
         ASSERT_TRUE(session.waitForEditor(kPrompt));
         const std::string view = session.output.substr(viewStart);
         EXPECT_EQ(view.find("\x1b]"), std::string::npos);
