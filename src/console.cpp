@@ -305,6 +305,10 @@ void endCommand() {
     terminal::endCommand();
 }
 
+bool ctrlCCancels() {
+    return terminal::ctrlCCancelsCommands();
+}
+
 bool commandCancelled() {
     return terminal::commandCancelled() || (editedInput != nullptr && editedInput->cancelled);
 }

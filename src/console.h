@@ -206,6 +206,11 @@ void forgetCommandLines();
 void beginCommand();
 void endCommand();
 
+// Whether Ctrl-C cancels the running command (standard input and output are
+// terminals) rather than ending the program; work that handles SIGINT
+// itself follows the same rule.
+bool ctrlCCancels();
+
 // True once the running command was cancelled with Ctrl-C: work that would
 // print nobody sees can be skipped.
 bool commandCancelled();

@@ -1097,8 +1097,9 @@ void runCipherChoice(bool encrypt) {
     }
     // At a terminal Ctrl-C cancels the command; elsewhere SIGINT ends the
     // program, as it does by default.
-    const cripton::Interrupt interrupt =
-        isatty(STDIN_FILENO) ? cripton::Interrupt::kCancels : cripton::Interrupt::kEndsTheProgram;
+    const cripton::Interrupt interrupt = console::ctrlCCancels()
+                                             ? cripton::Interrupt::kCancels
+                                             : cripton::Interrupt::kEndsTheProgram;
     printCipherOutcome(
         (encrypt ? cripton::encrypt : cripton::decrypt)(*input.value, output, key, interrupt));
 }

@@ -516,15 +516,18 @@ protected:
         }
         std::cout.flush();
         ssize_t got = 0;
+        int error = 0;
         do {
             if (refusing()) {
                 return traits_type::eof();
             }
             got = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
-            if (got < 0 && errno == EINTR && interrupted && !commandRunning) {
+            // Kept before showing the prompt again, whose calls set errno.
+            error = got < 0 ? errno : 0;
+            if (error == EINTR && interrupted && !commandRunning) {
                 promptAgain();
             }
-        } while (got < 0 && errno == EINTR);
+        } while (error == EINTR);
         if (got <= 0) {
             return traits_type::eof();
         }
@@ -582,6 +585,10 @@ bool localeIsUtf8() {
     return utf8;
 }
 
+bool ctrlCCancelsCommands() {
+    return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
+}
+
 namespace {
 
 bool terminalCanEdit() {
@@ -589,11 +596,12 @@ bool terminalCanEdit() {
     return name != nullptr && *name != '\0' && std::strcmp(name, "dumb") != 0;
 }
 
-// Ctrl-C cancels the running command where standard input is a terminal;
-// elsewhere, and where the caller ignored it, SIGINT keeps its effect.
+// Ctrl-C cancels the running command where standard input and output are
+// terminals; elsewhere, and where the caller ignored it, SIGINT keeps its
+// effect.
 void takeCtrlC() {
     struct sigaction current;
-    if (isatty(STDIN_FILENO) == 1 && sigaction(SIGINT, nullptr, &current) == 0 &&
+    if (ctrlCCancelsCommands() && sigaction(SIGINT, nullptr, &current) == 0 &&
         current.sa_handler != SIG_IGN) {
         installHandler(SIGINT, onInterrupt);
     }

@@ -72,15 +72,21 @@ void showTitle(const std::string& title);
 
 // --- Commands, pauses and Ctrl-C ---------------------------------------------
 //
-// A command runs from beginCommand() to endCommand(). Where standard input is
-// a terminal, Ctrl-C (SIGINT) while a command runs and no line is edited
+// A command runs from beginCommand() to endCommand(). Where standard input and
+// output are terminals, Ctrl-C (SIGINT) while a command runs and no line is edited
 // cancels the command: standard output refuses every further byte (what was
 // pending is dropped and the stream fails, so that a loop writing a long
 // listing stops at its next check), every read sees the end of input, and
 // pauses end at once. Such a cancellation is not a failed write. Work that
 // installs its own SIGINT handler for its time (the cipher) sees Ctrl-C
-// there instead. Where standard input is not a terminal, or the caller
-// ignored SIGINT, Ctrl-C keeps its effect.
+// there instead. Where standard input or output is not a terminal, or the
+// caller ignored SIGINT, Ctrl-C keeps its effect: with the output in a pipe,
+// Ctrl-C ends the pipe's reader too, and a session that went on would
+// answer unseen.
+
+// Whether Ctrl-C cancels the running command: standard input and output are
+// terminals.
+bool ctrlCCancelsCommands();
 
 void beginCommand();
 

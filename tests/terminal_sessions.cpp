@@ -1310,6 +1310,71 @@ TEST(ThroughPipes, CtrlCEndsTheProgram) {
         << sandbox::describeEnd(result);
 }
 
+// Typed at a terminal with the output going into a pipe (as in
+// "zentrocalc | tee copia.txt"), Ctrl-C ends the program: it reaches the
+// pipe's reader as well, which is then gone, and a session going on would
+// answer unseen.
+TEST(ThroughPipes, CtrlCEndsTheProgramWhoseOutputIsAPipeFromATerminal) {
+    const fs::path dir = sandbox::makeTemporaryDirectory("zentrocalc-interrupt-");
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    std::vector<std::string> environment =
+        sandbox::cleanedEnvironment(dir, {"PATH=/nonexistent", "TERM=xterm"});
+    std::vector<char*> envp;
+    for (std::string& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    const pid_t program = fork();
+    if (program == 0) {
+        // A session of its own, with the terminal as its controlling one and
+        // its process group in the terminal's foreground.
+        setsid();
+        ioctl(slave, TIOCSCTTY, 0);
+        dup2(slave, STDIN_FILENO);
+        dup2(output[1], STDOUT_FILENO);
+        for (int fd : {master, slave, output[0], output[1]}) {
+            close(fd);
+        }
+        char* const argv[] = {const_cast<char*>(ZENTROCALC_PROGRAM), nullptr};
+        if (chdir(dir.c_str()) == 0) {
+            execve(ZENTROCALC_PROGRAM, argv, envp.data());
+        }
+        _exit(127);
+    }
+    close(slave);
+    close(output[1]);
+    std::string shown;
+    char chunk[4096];
+    while (shown.find("Path: ") == std::string::npos) {
+        struct pollfd ready = {output[0], POLLIN, 0};
+        ASSERT_EQ(poll(&ready, 1, kDeadlineMs), 1);
+        const ssize_t got = read(output[0], chunk, sizeof chunk);
+        ASSERT_GT(got, 0);
+        shown.append(chunk, static_cast<std::size_t>(got));
+    }
+    ASSERT_EQ(write(master, "\x03", 1), 1);
+    int status = 0;
+    pid_t ended = 0;
+    for (int waited = 0; waited < kDeadlineMs && ended == 0; waited += 10) {
+        ended = waitpid(program, &status, WNOHANG);
+        usleep(10000);
+    }
+    if (ended == 0) {
+        kill(program, SIGKILL);
+        waitpid(program, &status, 0);
+    }
+    close(master);
+    close(output[0]);
+    fs::remove_all(dir);
+    EXPECT_EQ(ended, program) << "still running after Ctrl-C";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT)
+        << (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status)) : "") << shown;
+}
+
 // A long listing goes out in 64 KiB pieces, not one system call per line:
 // counted with strace, where it is installed.
 TEST(ThroughPipes, AHistoryViewTakesOneWritePer64KiBOfOutputPlusOnePerPrompt) {
