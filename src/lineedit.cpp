@@ -56,6 +56,13 @@ bool isControl(char32_t value) {
     return value < 0x20 || (value >= 0x7F && value < 0xA0);
 }
 
+// A byte that is a control character on its own: C0, DEL, and in other
+// locales than UTF-8 the C1 bytes 0x80 to 0x9F, which an 8-bit terminal
+// (the Linux console among them) obeys as controls.
+bool isControlByte(bool utf8, unsigned char byte) {
+    return byte < 0x20 || byte == 0x7F || (!utf8 && byte >= 0x80 && byte < 0xA0);
+}
+
 // The C library's widths of a UTF-8 locale, asked of a locale object of
 // their own, so that the program's locale stays "C" for everything else.
 // Loaded once: it never changes during a run. Without it every character
@@ -150,7 +157,7 @@ void appendScreenForm(bool utf8, std::string_view text, std::string& screen) {
     for (std::size_t at = 0; at < text.size();) {
         const unsigned char lead = byteAt(text, at);
         const std::size_t length = characterAt(utf8, text, at).length;
-        if (lead < 0x20 || lead == 0x7F) {
+        if (isControlByte(utf8, lead)) {
             screen += '?';
         } else if (utf8 && lead >= 0x80 && length == 1) {
             screen += static_cast<char>(0xC0 | (lead >> 6));
@@ -168,7 +175,7 @@ bool typeable(bool utf8, std::string_view line) {
     for (std::size_t at = 0; at < line.size();) {
         const unsigned char lead = byteAt(line, at);
         if (!utf8 || lead < 0x80) {
-            if (lead < 0x20 || lead == 0x7F) {
+            if (isControlByte(utf8, lead)) {
                 return false;
             }
             ++at;
@@ -312,6 +319,12 @@ Decoded decodeText(bool utf8, std::string_view bytes, bool nothingMore) {
         const unsigned char lead = byteAt(bytes, at);
         if (lead < 0x20 || lead == 0x7F) {
             break;
+        }
+        if (isControlByte(utf8, lead)) {
+            if (at > 0) {
+                break;
+            }
+            return decided(KeyName::kNone, 1);
         }
         if (!utf8 || lead < 0x80) {
             ++at;

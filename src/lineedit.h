@@ -9,7 +9,8 @@
 // C library gives it (wide characters two columns, combining marks none: a
 // mark moves and is deleted with the character before it); in other locales
 // one byte, one column. The line only ever holds what the keys could type:
-// printable characters, in a UTF-8 locale whole valid ones only.
+// printable characters (never a C0 or C1 control, in any locale), in a UTF-8
+// locale whole valid ones only.
 //
 // The line is drawn on the screen row the prompt ends on and scrolls
 // sideways when it is longer than the room left. Left out on purpose:

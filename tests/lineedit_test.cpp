@@ -150,6 +150,10 @@ TEST(LineEditor, NoSequenceTakesPartOfACharacterAndNoLoneByteIsInserted) {
         {"a lone ESC", "\x1b", true, ""},
         {"two ESCs, then an arrow", "1\x1b\x1b[D2", true, "21"},
         {"other locales: every byte a character", "\xC3\xA8\xA8", false, "\xC3\xA8\xA8"},
+        {"other locales: a C1 control byte",
+         "a\x9b"
+         "2J\x85",
+         false, "a2J"},
         {"other locales: alt with a byte",
          "a\x1b\xE8"
          "b",
@@ -516,6 +520,12 @@ TEST(LineEditor, TheHistoryFilesTailGivesTheLinesTheKeysCouldType) {
         {"repeats around a line left out", "b\n\x01\nb\n", false, true, {"b"}},
         {"bytes that are no UTF-8", "\xE8\n\xC3\xA8\n", false, true, {"\xC3\xA8"}},
         {"other locales take every byte", "\xE8\n\xC3\xA8\n", false, false, {"\xE8", "\xC3\xA8"}},
+        {"other locales: C1 control bytes",
+         "a\x9b"
+         "2J\n\xE8\n",
+         false,
+         false,
+         {"\xE8"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(lineedit::recallLinesFromTail(c.utf8, c.tail, c.cut, 100), c.lines) << c.name;

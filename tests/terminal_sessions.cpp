@@ -449,8 +449,8 @@ TEST(AtATerminal, TheHelpTextArrivesAsUtf8InAUtf8Locale) {
 // become a real C1 control through the screen form) and in another; the
 // Latin-1 letter beside them still reaches the screen in its screen form. A
 // command line typed in wide characters ("日本" is E6 97 A5 E6 9C AC) comes
-// back whole in a UTF-8 locale; in another each byte is a character, and
-// 0x97 and 0x9C are C1 controls there.
+// back whole in a UTF-8 locale; in another each byte is a character but the
+// C1 controls 0x97 and 0x9C, which the editor never takes.
 TEST(AtATerminal, TheHistoryViewShowsControlCharactersInsteadOfSendingThem) {
     struct Case {
         const char* locale;
@@ -458,7 +458,7 @@ TEST(AtATerminal, TheHistoryViewShowsControlCharactersInsteadOfSendingThem) {
         const char* typedShown;
     };
     for (const Case& c : {Case{kUtf8Locale, "\xC3\xA8", "\xe6\x97\xa5\xe6\x9c\xac"},
-                          Case{"C", "\xE8", "\xe6<97>\xa5\xe6<9C>\xac"}}) {
+                          Case{"C", "\xE8", "\xe6\xa5\xe6\xac"}}) {
         SCOPED_TRACE(c.locale);
         Session session(Session::Kind::kTerminal, c.locale);
         filebytes::writeFile(session.dir / "function_history.txt",
