@@ -29,6 +29,7 @@
 #include <new>
 #include <thread>
 
+#include "outblock.h"
 #include "utf8.h"
 
 namespace memoryh {
@@ -43,10 +44,10 @@ namespace {
 // straight into the output block.
 constexpr std::size_t kChunkSize = 64 * 1024;
 
-// The output of a view is gathered into blocks of this size and handed to
+// The output of a view is gathered into blocks (outblock.h) and handed to
 // the stream whole: a history of any length is written in big pieces from a
 // fixed amount of memory.
-constexpr std::size_t kBlockSize = 128 * 1024;
+using outblock::kBlockSize;
 
 // The view's heading, between its line ends.
 constexpr char kHeading[] = "\nCronologia delle funzioni: \n\n";
@@ -366,36 +367,13 @@ struct HeldCharacter {
     int needed = 0;
 };
 
-// The bytes of a view on their way to the stream, a block at a time. Once the
-// stream has refused a block, nothing more is gathered or written.
-struct OutputBlock {
-    std::ostream& out;
-    char* bytes;
-    std::size_t used;
-    bool failed;
+// The view's block, with the character it holds in the UTF-8 form.
+struct OutputBlock : outblock::Block {
     HeldCharacter held{};
 };
 
-void emit(OutputBlock& block) {
-    if (block.used > 0 && !block.failed) {
-        block.out.write(block.bytes, static_cast<std::streamsize>(block.used));
-        block.failed = !block.out;
-    }
-    block.used = 0;
-}
-
-void put(OutputBlock& block, const char* bytes, std::size_t count) {
-    while (count > 0 && !block.failed) {
-        if (block.used == kBlockSize) {
-            emit(block);
-        }
-        const std::size_t taken = std::min(kBlockSize - block.used, count);
-        std::memcpy(block.bytes + block.used, bytes, taken);
-        block.used += taken;
-        bytes += taken;
-        count -= taken;
-    }
-}
+using outblock::emit;
+using outblock::put;
 
 // The control characters a terminal would act on instead of showing: C0 but
 // the line end and the tab, DEL, and C1, which a UTF-8 screen form would
@@ -711,7 +689,7 @@ void load_history() {
 
 outcome::Status<Reason> printHistory(std::ostream& out, Shown shown) {
     char bytes[kBlockSize];
-    OutputBlock block{out, bytes, 0, false};
+    OutputBlock block{{out, bytes, 0, false}};
     put(block, kHeading, sizeof kHeading - 1);
     std::size_t copy = 0;
     for (std::size_t entry = 0; entry <= function_history.size() && !block.failed; ++entry) {
