@@ -266,18 +266,24 @@ protected:
 private:
     static constexpr std::size_t kSize = std::size_t{64} << 10;
 
+    // The start of a character held for its rest goes too: its rest was
+    // dropped, and written alone it would come after the "^C" as Latin-1
+    // letters and C1 controls.
     void dropPending() {
         setp(buffer_.data(), buffer_.data() + buffer_.size());
+        repair_.heldCount = 0;
     }
 
-    // What a cancelled command left in the buffer is dropped, never written.
+    // What a cancelled command left in the buffer is dropped, never written,
+    // and so is a character begun by the last piece written, even when
+    // nothing is pending: the settling at the end of the command comes here.
     void writePending() {
-        const std::size_t size = static_cast<std::size_t>(pptr() - pbase());
-        if (size == 0) {
-            return;
-        }
         if (refusing()) {
             dropPending();
+            return;
+        }
+        const std::size_t size = static_cast<std::size_t>(pptr() - pbase());
+        if (size == 0) {
             return;
         }
         if (keepPrompt_) {

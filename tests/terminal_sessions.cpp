@@ -1076,6 +1076,40 @@ TEST(AtATerminal, CtrlCStopsALongHistoryView) {
     EXPECT_EQ(session.exitStatus(), 0);
 }
 
+// A view cut by Ctrl-C may have sent the terminal the start of a character
+// whose rest the cancel then dropped: that start is dropped too, and never
+// comes after the "^C" as Latin-1 letters and C1 controls ("ð" U+009F
+// U+0098 for F0 9F 98). The file is one line of four-byte characters after a
+// few ASCII bytes; with one, two or three of them at least two of the three
+// views have their 64 KiB pieces end inside a character.
+TEST(AtATerminal, CtrlCInALongHistoryViewLeavesNoPieceOfACharacter) {
+    for (std::size_t ascii = 1; ascii <= 3; ++ascii) {
+        SCOPED_TRACE(ascii);
+        Session session(Session::Kind::kTerminal, kUtf8Locale);
+        std::string history(ascii, 'a');
+        for (int i = 0; i < (2 << 20); ++i) {
+            history += "\xF0\x9F\x98\x80";
+        }
+        filebytes::writeFile(session.dir / "function_history.txt", history + "\n");
+        ASSERT_TRUE(session.waitForEditor(kPrompt));
+        session.type("@\r");
+        ASSERT_TRUE(session.waitForEditor("Path: "));
+        session.type("v\r");
+        ASSERT_TRUE(session.waitFor("\xF0\x9F\x98\x80\xF0\x9F\x98\x80"));
+        session.type("\x03");
+        ASSERT_TRUE(session.waitForEditor(kPrompt));
+        // From the last whole character to the prompt: "^C" and line ends,
+        // and perhaps bytes of a character whose write Ctrl-C cut, but no
+        // screen form of one, which would start with 0xC2 or 0xC3.
+        const std::size_t prompt = session.output.rfind("Cosa vuoi fare?");
+        const std::size_t lastWhole = session.output.rfind("\xF0\x9F\x98\x80", prompt) + 4;
+        const std::string between = session.output.substr(lastWhole, prompt - lastWhole);
+        EXPECT_EQ(between.find_first_of("\xC2\xC3"), std::string::npos) << between;
+        session.type("x\r");
+        EXPECT_EQ(session.exitStatus(), 0);
+    }
+}
+
 // A code or password of the largest length is written a block at a time,
 // and Ctrl-C stops it at the next block: the prompt comes back at once
 // instead of after two gigabytes.
