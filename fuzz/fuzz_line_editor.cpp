@@ -49,8 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     const bool utf8 = (data[0] & 0x80) == 0;
     const std::size_t columns = 1 + (data[0] & 0x7F) % 100;
     const std::string keys = fuzzsupport::asText(data + 1, size - 1);
-    lineedit::State state =
-        lineedit::startLine(utf8, "Path: ", {"h", "e", "\xC3\xA8", "2+2", "\xE6\x97\xA5"});
+    // Recall holds only lines the keys could type in this locale, as in the
+    // program ("\xE6\x97\xA5" holds the C1 byte 0x97 elsewhere than UTF-8).
+    std::vector<std::string> recall;
+    for (const char* line : {"h", "e", "\xC3\xA8", "2+2", "\xE6\x97\xA5"}) {
+        if (lineedit::typeable(utf8, line)) {
+            recall.push_back(line);
+        }
+    }
+    lineedit::State state = lineedit::startLine(utf8, "Path: ", std::move(recall));
     state.completesFileNames = (data[0] & 0x40) != 0;
     std::size_t at = 0;
     while (at < keys.size()) {
