@@ -350,13 +350,23 @@ bool inForeground() {
 }
 
 // The program's settings again, in the foreground only: in the background the
-// terminal is the shell's until "fg" continues the program.
+// terminal is the shell's until "fg" continues the program. The signals that
+// give the settings back wait meanwhile, so that the flag always tells what
+// the terminal has.
 bool takeSettings() {
     if (!inForeground()) {
         return false;
     }
+    sigset_t held;
+    sigset_t previous;
+    sigemptyset(&held);
+    for (int signal : kOwnSignals) {
+        sigaddset(&held, signal);
+    }
+    sigprocmask(SIG_BLOCK, &held, &previous);
     tcsetattr(STDIN_FILENO, TCSANOW, &rawSettings);
     settingsTaken = 1;
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
     return true;
 }
 
