@@ -9,46 +9,16 @@
 #include <cstring>
 #include <iostream>
 
+#include "outblock.h"
+
 namespace {
 
 const char kRule[] = "------------------------------------";
 
-constexpr std::size_t kBlockSize = 128 * 1024;
-
-// The chart's bytes on their way to the stream. Once the stream has refused
-// a block, nothing more is gathered or written.
-struct OutputBlock {
-    std::ostream& out;
-    char* bytes;
-    std::size_t used;
-    bool failed;
-};
-
-void emit(OutputBlock& block) {
-    if (block.used > 0 && !block.failed) {
-        block.out.write(block.bytes, static_cast<std::streamsize>(block.used));
-        block.failed = !block.out;
-    }
-    block.used = 0;
-}
-
-// Makes room in the block: a full block goes to the stream first.
-std::size_t room(OutputBlock& block) {
-    if (block.used == kBlockSize) {
-        emit(block);
-    }
-    return kBlockSize - block.used;
-}
-
-void put(OutputBlock& block, const char* bytes, std::size_t count) {
-    while (count > 0 && !block.failed) {
-        const std::size_t taken = std::min(room(block), count);
-        std::memcpy(block.bytes + block.used, bytes, taken);
-        block.used += taken;
-        bytes += taken;
-        count -= taken;
-    }
-}
+using outblock::kBlockSize;
+using outblock::put;
+using outblock::room;
+using OutputBlock = outblock::Block;
 
 void put(OutputBlock& block, const std::string& text) {
     put(block, text.data(), text.size());
@@ -103,7 +73,7 @@ void putShare(OutputBlock& block, double share) {
 }
 
 outcome::Status<Charts::Reason> finish(OutputBlock& block) {
-    emit(block);
+    outblock::emit(block);
     if (block.failed) {
         return outcome::failure<std::monostate>(Charts::Reason::kOutputFailed);
     }

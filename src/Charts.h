@@ -13,8 +13,9 @@
 namespace Charts {
 
 enum class Reason {
-    // The stream failed (standard output does once Ctrl-C cancels the
-    // command): the chart stopped at the block it refused.
+    // The stream failed (standard output does after one of its writes
+    // failed, and once Ctrl-C cancels the command): the chart stopped at the
+    // block it refused.
     kOutputFailed,
     // The values of a pie add up to 0: the title line and the rule were
     // written, and no share, since every one would be 0 divided by 0.

@@ -14,8 +14,9 @@
 namespace gencode {
 
 enum class Reason {
-    // The stream failed (standard output does once Ctrl-C cancels the
-    // command): the writing stopped at the block it refused.
+    // The stream failed (standard output does after one of its writes
+    // failed, and once Ctrl-C cancels the command): the writing stopped at the
+    // block it refused.
     kOutputFailed,
 };
 

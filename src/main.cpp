@@ -386,7 +386,7 @@ void viewOrClearHistory() {
         // A history file may come from anyone (a shared or downloaded
         // folder): at a terminal its control characters are shown, not
         // obeyed. Pipes and files get every byte. A view stopped by Ctrl-C
-        // leaves nothing more to say.
+        // or by a failed write leaves nothing more to say.
         memoryh::load_history();
         memoryh::printHistory(std::cout, isatty(STDOUT_FILENO) == 1
                                              ? memoryh::Shown::kControlsVisible
@@ -1142,7 +1142,7 @@ void showProgress() {
 // The dialogue of "g" and "v": they differ only in the prompt and the
 // writer. The characters are written after the progress display, a block at
 // a time, so that no length needs memory of its size. Writing stopped by
-// Ctrl-C ends the command with nothing more to say.
+// Ctrl-C or by a failed write ends the command with nothing more to say.
 bool readLengthAndShowProgress(const char* prompt, int& length) {
     std::cout << prompt;
     if (!console::readWholeLineNumber(length)) {

@@ -29,6 +29,8 @@
 #include <new>
 #include <thread>
 
+#include "outblock.h"
+
 namespace memoryh {
 
 std::string history_file = "function_history.txt";
@@ -41,10 +43,10 @@ namespace {
 // straight into the output block.
 constexpr std::size_t kChunkSize = 64 * 1024;
 
-// The output of a view is gathered into blocks of this size and handed to
+// The output of a view is gathered into blocks (outblock.h) and handed to
 // the stream whole: a history of any length is written in big pieces from a
 // fixed amount of memory.
-constexpr std::size_t kBlockSize = 128 * 1024;
+using outblock::kBlockSize;
 
 // The view's heading, between its line ends.
 constexpr char kHeading[] = "\nCronologia delle funzioni: \n\n";
@@ -356,35 +358,9 @@ bool firstBytesHaveDigest(int fd, std::uint64_t length, std::uint64_t expected) 
 
 // --- The view's output -------------------------------------------------------------
 
-// The bytes of a view on their way to the stream, a block at a time. Once the
-// stream has refused a block, nothing more is gathered or written.
-struct OutputBlock {
-    std::ostream& out;
-    char* bytes;
-    std::size_t used;
-    bool failed;
-};
-
-void emit(OutputBlock& block) {
-    if (block.used > 0 && !block.failed) {
-        block.out.write(block.bytes, static_cast<std::streamsize>(block.used));
-        block.failed = !block.out;
-    }
-    block.used = 0;
-}
-
-void put(OutputBlock& block, const char* bytes, std::size_t count) {
-    while (count > 0 && !block.failed) {
-        if (block.used == kBlockSize) {
-            emit(block);
-        }
-        const std::size_t taken = std::min(kBlockSize - block.used, count);
-        std::memcpy(block.bytes + block.used, bytes, taken);
-        block.used += taken;
-        bytes += taken;
-        count -= taken;
-    }
-}
+using outblock::emit;
+using outblock::put;
+using OutputBlock = outblock::Block;
 
 // The control characters a terminal would act on instead of showing: C0 but
 // the line end and the tab, DEL, and C1, which a UTF-8 screen form would

@@ -85,8 +85,9 @@ enum class Shown {
 };
 
 enum class Reason {
-    // The stream failed (standard output does once Ctrl-C cancels the
-    // command): the view stopped at the block it refused.
+    // The stream failed (standard output does after one of its writes
+    // failed, and once Ctrl-C cancels the command): the view stopped at the
+    // block it refused.
     kOutputFailed,
 };
 

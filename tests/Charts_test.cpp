@@ -13,6 +13,7 @@
 
 namespace {
 
+using testsupport::RefusingBuffer;
 using testsupport::runWithConsole;
 
 const std::string kRule = "------------------------------------\n";
@@ -95,35 +96,6 @@ TEST(BarChart, BarsAndLinesCrossingBlocksKeepExactlyTheirBytes) {
     lines += "lunga: " + std::string(200000, '*') + "\n";
     EXPECT_EQ(bar("", labels, values), head + lines);
 }
-
-// A stream that takes limit bytes and then fails, as standard output does
-// when its write fails or the work is cancelled; counts what it was offered
-// after that.
-class RefusingBuffer : public std::streambuf {
-public:
-    explicit RefusingBuffer(std::size_t limit) : limit_(limit) {}
-    std::size_t offeredAfterRefusing = 0;
-
-protected:
-    std::streamsize xsputn(const char*, std::streamsize count) override {
-        const auto size = static_cast<std::size_t>(count);
-        if (taken_ + size > limit_) {
-            offeredAfterRefusing += refused_ ? size : 0;
-            refused_ = true;
-            return 0;
-        }
-        taken_ += size;
-        return count;
-    }
-    int_type overflow(int_type ch) override {
-        return xsputn(nullptr, 1) == 1 ? ch : traits_type::eof();
-    }
-
-private:
-    std::size_t limit_;
-    std::size_t taken_ = 0;
-    bool refused_ = false;
-};
 
 // The chart stops at the first block its stream refuses: a bar of the
 // largest length is not written on into a failed stream.

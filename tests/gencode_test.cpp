@@ -17,6 +17,7 @@
 
 namespace {
 
+using testsupport::RefusingBuffer;
 using testsupport::writeFile;
 
 const std::string kCodeAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -228,35 +229,6 @@ TEST(Generators, WrittenInBlocksTheCharactersAreThoseOfTheRule) {
     EXPECT_TRUE(genpassword::writePassword(passwordOut, "L: ", kLength, fillCounting));
     EXPECT_EQ(passwordOut.str(), password);
 }
-
-// A stream that takes limit bytes and then fails, as standard output does
-// when its write fails or the work is cancelled; counts the bytes offered
-// after that.
-class RefusingBuffer : public std::streambuf {
-public:
-    explicit RefusingBuffer(std::size_t limit) : limit_(limit) {}
-    std::size_t offeredAfterRefusing = 0;
-
-protected:
-    std::streamsize xsputn(const char*, std::streamsize count) override {
-        const auto size = static_cast<std::size_t>(count);
-        if (refused_ || taken_ + size > limit_) {
-            offeredAfterRefusing += refused_ ? size : 0;
-            refused_ = true;
-            return 0;
-        }
-        taken_ += size;
-        return count;
-    }
-    int_type overflow(int_type ch) override {
-        return xsputn(nullptr, 1) == 1 ? ch : traits_type::eof();
-    }
-
-private:
-    std::size_t limit_;
-    std::size_t taken_ = 0;
-    bool refused_ = false;
-};
 
 // The largest length into a stream that fails after two blocks: the
 // command stops at the block refused, writes nothing after it, and reports

@@ -24,6 +24,7 @@
 namespace {
 
 using testsupport::readFile;
+using testsupport::RefusingBuffer;
 using testsupport::runWithConsole;
 using testsupport::writeFile;
 
@@ -138,34 +139,6 @@ TEST_F(History, AtATerminalControlCharactersAreShownVisibly) {
     EXPECT_TRUE(memoryh::printHistory(asTheyAre, memoryh::Shown::kAsTheyAre));
     EXPECT_EQ(asTheyAre.str(), std::string(kHeading) + line + "\n" + line + "\n" + line + "\n");
 }
-
-// A stream that takes limit bytes and then fails, as standard output does
-// when its write fails or the work is cancelled.
-class RefusingBuffer : public std::streambuf {
-public:
-    explicit RefusingBuffer(std::size_t limit) : limit_(limit) {}
-    std::size_t offeredAfterRefusing = 0;
-
-protected:
-    std::streamsize xsputn(const char*, std::streamsize count) override {
-        const auto size = static_cast<std::size_t>(count);
-        if (refused_ || taken_ + size > limit_) {
-            offeredAfterRefusing += refused_ ? size : 0;
-            refused_ = true;
-            return 0;
-        }
-        taken_ += size;
-        return count;
-    }
-    int_type overflow(int_type ch) override {
-        return xsputn(nullptr, 1) == 1 ? ch : traits_type::eof();
-    }
-
-private:
-    std::size_t limit_;
-    std::size_t taken_ = 0;
-    bool refused_ = false;
-};
 
 // A view of a large file into a stream that fails after its first block
 // stops there and says so, in both forms.

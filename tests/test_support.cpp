@@ -22,6 +22,21 @@ std::string runWithConsole(const std::function<void()>& body, const std::string&
     return out.str();
 }
 
+std::streamsize RefusingBuffer::xsputn(const char*, std::streamsize count) {
+    const auto size = static_cast<std::size_t>(count);
+    if (refused_ || taken_ + size > limit_) {
+        offeredAfterRefusing += refused_ ? size : 0;
+        refused_ = true;
+        return 0;
+    }
+    taken_ += size;
+    return count;
+}
+
+RefusingBuffer::int_type RefusingBuffer::overflow(int_type ch) {
+    return xsputn(nullptr, 1) == 1 ? ch : traits_type::eof();
+}
+
 void TempDirTest::SetUp() {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "zentrocalc-unit-XXXXXX").string();

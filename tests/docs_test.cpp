@@ -1,0 +1,150 @@
+// The documents against the tree: every test that docs/decisions.md names as
+// the one pinning a behaviour must exist, and the README's account of the
+// fuzz stage must match what the test command runs. A renamed or removed test
+// otherwise leaves a decision pinned by nothing, with nobody told.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "file_bytes.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kSource = ZENTROCALC_SOURCE_DIR;
+
+// The paragraphs of the decisions that begin a line with "Pinned by:", each
+// up to its blank line.
+std::vector<std::string> pinnedByParagraphs() {
+    const std::string decisions = filebytes::readFile(kSource / "docs" / "decisions.md");
+    std::vector<std::string> paragraphs;
+    std::size_t at = 0;
+    while ((at = decisions.find("\nPinned by:", at)) != std::string::npos) {
+        const std::size_t end = decisions.find("\n\n", at);
+        paragraphs.push_back(decisions.substr(at, end == std::string::npos ? end : end - at));
+        at += 1;
+    }
+    return paragraphs;
+}
+
+// Every test of the GoogleTest programs, as "Suite.Name", and every suite.
+struct TestNames {
+    std::set<std::string> tests;
+    std::set<std::string> suites;
+};
+
+TestNames testNames() {
+    static const std::regex kTest(R"(\bTEST(?:_F|_P)?\(\s*(\w+)\s*,\s*(\w+)\s*\))");
+    TestNames names;
+    for (const auto& entry : fs::directory_iterator(kSource / "tests")) {
+        if (entry.path().extension() != ".cpp") {
+            continue;
+        }
+        const std::string text = filebytes::readFile(entry.path());
+        for (std::sregex_iterator it(text.begin(), text.end(), kTest), end; it != end; ++it) {
+            names.tests.insert((*it)[1].str() + "." + (*it)[2].str());
+            names.suites.insert((*it)[1].str());
+        }
+    }
+    return names;
+}
+
+// A transcript case's CTest name: its path below the cases folder, without
+// ".case", every other character than a letter or digit made "_".
+std::set<std::string> transcriptNames() {
+    std::set<std::string> names;
+    const fs::path cases = kSource / "tests" / "transcripts";
+    for (const auto& entry : fs::recursive_directory_iterator(cases)) {
+        if (entry.path().extension() == ".case") {
+            std::string name = fs::relative(entry.path(), cases).replace_extension().string();
+            for (char& ch : name) {
+                ch = std::isalnum(static_cast<unsigned char>(ch)) != 0 ? ch : '_';
+            }
+            names.insert(name);
+        }
+    }
+    return names;
+}
+
+// What a name in backquotes stands for, when it names a test at all: a unit
+// test, a transcript case, a bad-inputs file, a fuzz target, a CTest entry
+// or a file of the tree. Anything else (a function, a command, a flag) is
+// not looked up.
+std::string missingPin(const std::string& name, const TestNames& tests,
+                       const std::set<std::string>& transcripts) {
+    static const std::regex kUnitTest(R"(([A-Z]\w*)\.(\w+|\*))");
+    static const std::regex kCase(R"([a-z_]+/[a-z0-9_]+)");
+    static const std::regex kCtestEntry(R"((release|package|hardening)\.(\w+))");
+    static const std::regex kFuzzTarget(R"(fuzz_\w+)");
+    static const std::regex kTreeFile(
+        R"((\.[\w.]+|(tests|bench|fuzz|src|scripts|docs|man|packaging|\.ci)/[\w./-]+))");
+    std::smatch match;
+    if (std::regex_match(name, match, kUnitTest)) {
+        const bool found =
+            match[2] == "*" ? tests.suites.count(match[1]) > 0 : tests.tests.count(name) > 0;
+        return found ? "" : "no test " + name;
+    }
+    if (std::regex_match(name, kTreeFile)) {
+        // A program named by its folder, such as bench/cipher_bench, is
+        // built from the source of that name.
+        const bool found = fs::exists(kSource / name) || fs::exists(kSource / (name + ".cpp"));
+        return found ? "" : "no file " + name;
+    }
+    if (std::regex_match(name, kCase)) {
+        return fs::exists(kSource / "tests" / "transcripts" / (name + ".case"))
+                   ? ""
+                   : "no case tests/transcripts/" + name + ".case";
+    }
+    if (name.rfind("bad_inputs/", 0) == 0) {
+        return fs::exists(kSource / "tests" / name) ? "" : "no file tests/" + name;
+    }
+    if (std::regex_match(name, match, kCtestEntry)) {
+        // The package and hardening entries are fixed; a release entry runs
+        // a transcript case under its own name.
+        const bool found = match[1] != "release" || transcripts.count(match[2]) > 0;
+        return found ? "" : "no case for " + name;
+    }
+    if (std::regex_match(name, kFuzzTarget)) {
+        return fs::exists(kSource / "fuzz" / (name + ".cpp")) ? "" : "no fuzz target " + name;
+    }
+    return "";
+}
+
+TEST(Decisions, EveryTestNamedInAPinnedByLineExists) {
+    const TestNames tests = testNames();
+    const std::set<std::string> transcripts = transcriptNames();
+    ASSERT_GT(tests.tests.size(), 100u) << "the test sources were not found";
+    static const std::regex kQuoted("`([^`\n]+)`");
+    const std::vector<std::string> paragraphs = pinnedByParagraphs();
+    ASSERT_GT(paragraphs.size(), 100u) << "the decisions were not found";
+    for (const std::string& paragraph : paragraphs) {
+        for (std::sregex_iterator it(paragraph.begin(), paragraph.end(), kQuoted), end; it != end;
+             ++it) {
+            const std::string missing = missingPin((*it)[1].str(), tests, transcripts);
+            EXPECT_EQ(missing, "") << "in the paragraph:\n" << paragraph;
+        }
+    }
+}
+
+// The README tells how long the fuzz stage stays silent from the number of
+// fuzz targets; that number must be the one the test command runs.
+TEST(Readme, CountsTheFuzzTargetsTheTestCommandRuns) {
+    const std::string script = filebytes::readFile(kSource / "scripts" / "test-all.sh");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(script, match, std::regex(R"(\nfuzz_targets=\(([^)]*)\))")));
+    const std::string list = match[1].str();
+    const std::regex kWord(R"(\w+)");
+    const std::ptrdiff_t targets = std::distance(
+        std::sregex_iterator(list.begin(), list.end(), kWord), std::sregex_iterator());
+    const std::string readme = filebytes::readFile(kSource / "README.md");
+    ASSERT_TRUE(std::regex_search(readme, match, std::regex(R"(\(sono (\d+):)")))
+        << "the README no longer counts the fuzz targets";
+    EXPECT_EQ(std::stol(match[1].str()), targets);
+}
+
+}  // namespace
