@@ -65,7 +65,7 @@ run_fuzz_target() {
     echo "$status" >"build/fuzz/fuzz-logs/$name.status"
 }
 
-fuzz_targets=(expression molar_mass covalent_bond one_or_word charts bases cipher line_editor)
+fuzz_targets=(expression molar_mass covalent_bond one_or_word charts bases cipher line_editor held_reads)
 stage_start=$SECONDS
 waves=$(((${#fuzz_targets[@]} + fuzz_jobs - 1) / fuzz_jobs))
 echo "fuzz targets: ${#fuzz_targets[@]} for ${fuzz_seconds} s each, $fuzz_jobs at a time;" \

@@ -3,6 +3,10 @@
 #include "console.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <locale>
+#include <new>
 
 #include "editing.h"
 #include "terminal.h"
@@ -16,7 +20,7 @@ namespace {
 // of input every read sees the end; after Ctrl-C, as a key or as the signal
 // that cancels the command, so does every read until the next command
 // prompt, so that no dialogue asks again.
-class EditedInput : public std::streambuf {
+class EditedInput : public terminal::InputBuffer {
 public:
     explicit EditedInput(bool utf8) {
         session_.utf8 = utf8;
@@ -79,7 +83,9 @@ void start() {
     terminal::start();
     if (terminal::editsLines()) {
         editedInput = new EditedInput(terminal::utf8Screen());
-        std::cin.rdbuf(editedInput);
+        readThrough(*editedInput);
+    } else {
+        readThrough(*terminal::plainInput());
     }
 }
 
@@ -104,9 +110,58 @@ void printInLocaleCharset(std::string_view text) {
     std::cout << utf8;
 }
 
+namespace {
+
+// True when an insertion into standard output is its buffer's own write and
+// nothing more: the stream is good, pads nothing, flushes nothing after the
+// write and flushes no tied stream before it, and throws nothing. The writes
+// below then go straight to the buffer, as the stream's would.
+bool writesPlainly() {
+    return std::cout.rdstate() == std::ios::goodbit && std::cout.width() == 0 &&
+           (std::cout.flags() & std::ios::unitbuf) == 0 && std::cout.tie() == nullptr &&
+           std::cout.exceptions() == std::ios::goodbit;
+}
+
+// The stream's put of one character: a buffer that refuses it, or throws,
+// leaves the stream bad, as the stream's own put would.
+void putPlainly(char ch) {
+    try {
+        if (std::cout.rdbuf()->sputc(ch) == std::char_traits<char>::eof()) {
+            std::cout.setstate(std::ios::badbit);
+        }
+    } catch (...) {
+        std::cout.setstate(std::ios::badbit);
+    }
+}
+
+}  // namespace
+
+void printText(std::string_view text) {
+    if (!writesPlainly()) {
+        std::cout << text;
+        return;
+    }
+    // A buffer that takes less than all, or throws, leaves the stream bad,
+    // as the stream's insertion would.
+    const auto size = static_cast<std::streamsize>(text.size());
+    try {
+        if (std::cout.rdbuf()->sputn(text.data(), size) != size) {
+            std::cout.setstate(std::ios::badbit);
+        }
+    } catch (...) {
+        std::cout.setstate(std::ios::badbit);
+    }
+}
+
 void lineEnd(int count) {
     for (int i = 0; i < count; ++i) {
-        std::cout.put('\n');
+        // Checked for each character: after a refused one the stream's put
+        // also fails the stream.
+        if (writesPlainly()) {
+            putPlainly('\n');
+        } else {
+            std::cout.put('\n');
+        }
     }
 }
 
@@ -120,7 +175,7 @@ void prepareForShell() {
 }
 
 void printPath() {
-    std::cout << "Path: ";
+    printText("Path: ");
 }
 
 void printNumber(double value) {
@@ -133,7 +188,7 @@ void printNumber(double value) {
 
 void printMessage(std::string_view text) {
     lineEnd();
-    std::cout << text;
+    printText(text);
     lineEnd();
 }
 
@@ -163,7 +218,149 @@ bool droppedOverlongText(std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// The buffer read in place, and whether standard input's locale is still the
+// classic one that the reads in place stand for: told by the stream itself,
+// whose callbacks hear every change of locale (imbue) and the start of a copy
+// of another stream's settings (copyfmt), which replaces the callbacks too.
+struct HeldReads {
+    terminal::InputBuffer* buffer = nullptr;
+    bool classicLocale = false;
+    bool watching = false;
+};
+HeldReads heldReads;
+
+void onInputSettings(std::ios_base::event event, std::ios_base& stream, int) {
+    if (event == std::ios_base::imbue_event) {
+        heldReads.classicLocale = stream.getloc() == std::locale::classic();
+    } else if (event == std::ios_base::erase_event) {
+        heldReads.classicLocale = false;
+        heldReads.watching = false;
+    }
+}
+
+// Standard input's buffer when a read may take an answer from it in place:
+// it is the console's own, and the stream has its default settings, a good
+// state and no tie, so that the stream's read would skip white space (space,
+// tab, newline, vertical tab, form feed, carriage return), read decimal
+// digits and flush nothing first.
+terminal::InputBuffer* heldInput() {
+    if (heldReads.buffer == nullptr || std::cin.rdbuf() != heldReads.buffer ||
+        !heldReads.classicLocale || std::cin.rdstate() != std::ios::goodbit ||
+        std::cin.flags() != (std::ios::skipws | std::ios::dec) || std::cin.tie() != nullptr) {
+        return nullptr;
+    }
+    return heldReads.buffer;
+}
+
+bool isStreamSpace(char ch) {
+    return ch == ' ' || (ch >= '\t' && ch <= '\r');
+}
+
+bool isDigit(char ch) {
+    return ch >= '0' && ch <= '9';
+}
+
+// The held forms: white space, an optional sign, then 1 to digits10 digits,
+// so that the value is exact in Number and the stream's conversion gives the
+// same one ("-0" is -0.0 for a double, as the stream's); then the end, held
+// too. Anything else the stream could take into the number (a point, an
+// exponent, another digit) or glue to it is left to the stream.
+template <typename Number>
+bool takeHeld(Number& value, NumberEnd end) {
+    terminal::InputBuffer* const buffer = heldInput();
+    if (buffer == nullptr) {
+        return false;
+    }
+    const std::string_view held = buffer->held();
+    std::size_t at = 0;
+    while (at < held.size() && isStreamSpace(held[at])) {
+        ++at;
+    }
+    const bool negative = at < held.size() && held[at] == '-';
+    if (at < held.size() && (held[at] == '-' || held[at] == '+')) {
+        ++at;
+    }
+    const std::size_t first = at;
+    constexpr auto kMostDigits = static_cast<std::size_t>(std::numeric_limits<Number>::digits10);
+    std::uint64_t magnitude = 0;
+    while (at < held.size() && isDigit(held[at])) {
+        if (at - first == kMostDigits) {
+            return false;
+        }
+        magnitude = magnitude * 10 + static_cast<std::uint64_t>(held[at] - '0');
+        ++at;
+    }
+    if (at == first || at == held.size()) {
+        return false;
+    }
+    const char next = held[at];
+    const bool ends = end == NumberEnd::kLineEnd ? next == '\n' : next == '\n' || isBlank(next);
+    if (!ends) {
+        return false;
+    }
+    const auto number = static_cast<Number>(magnitude);
+    value = negative ? -number : number;
+    buffer->take(end == NumberEnd::kLineEnd ? at + 1 : at);
+    return true;
+}
+
+// getline's result for a line whose newline is held: the line without it,
+// the newline taken. False, with nothing taken, where getline must read it.
+bool takeHeldLine(std::string& line) {
+    terminal::InputBuffer* const buffer = heldInput();
+    if (buffer == nullptr) {
+        return false;
+    }
+    const std::string_view held = buffer->held();
+    const void* const newline =
+        held.empty() ? nullptr : std::memchr(held.data(), '\n', held.size());
+    if (newline == nullptr) {
+        return false;
+    }
+    const auto length = static_cast<std::size_t>(static_cast<const char*>(newline) - held.data());
+    try {
+        line.assign(held.data(), length);
+    } catch (const std::bad_alloc&) {
+        return false;  // getline then meets the same want of memory, and reports it
+    }
+    buffer->take(length + 1);
+    return true;
+}
+
+}  // namespace
+
+void readThrough(terminal::InputBuffer& buffer) {
+    std::cin.rdbuf(&buffer);
+    heldReads.buffer = &buffer;
+    heldReads.classicLocale = std::cin.getloc() == std::locale::classic();
+    if (!heldReads.watching) {
+        std::cin.register_callback(onInputSettings, 0);
+        heldReads.watching = true;
+    }
+}
+
+bool takeHeldNumber(int& value, NumberEnd end) {
+    return takeHeld(value, end);
+}
+
+bool takeHeldNumber(long& value, NumberEnd end) {
+    return takeHeld(value, end);
+}
+
+bool takeHeldNumber(long long& value, NumberEnd end) {
+    return takeHeld(value, end);
+}
+
+bool takeHeldNumber(double& value, NumberEnd end) {
+    return takeHeld(value, end);
+}
+
 bool readLine(std::string& line) {
+    if (takeHeldLine(line)) {
+        return true;
+    }
     if (std::getline(std::cin, line)) {
         return true;
     }

@@ -18,6 +18,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "controlgeneral.h"
 #include "terminal.h"
@@ -52,6 +53,10 @@ void prepareForShell();
 
 // Prints the input marker "Path: " with no line end.
 void printPath();
+
+// Prints text as it is, with no line end: a prompt, a label. The bytes and
+// the stream's state are those of std::cout << text.
+void printText(std::string_view text);
 
 // Prints a floating-point result in the stream's default format (six
 // significant digits, general notation). A not-a-number prints as "nan"
@@ -147,15 +152,59 @@ bool numberStandsAlone(std::string_view alsoEnding);
 // leading ones also recover standard input, so that no result is made from a
 // value nobody typed.
 
+// --- Answers read in place ---------------------------------------------------
+//
+// Where standard input's buffer is the console's own (readThrough) and an
+// answer is whole in the bytes it holds, the reads take the commonest forms
+// there, without the stream: a line up to its newline, and a number made of
+// white space, an optional sign and at most as many decimal digits as the
+// type holds exactly (9 for an int, 15 for a double), followed by the end
+// that its read needs. The result is the stream's own in every respect the
+// program can see (value, bytes taken, state; not gcount(), which no read
+// looks at), and every other form, a buffer that ends before the answer
+// does, and a stream whose settings differ from the defaults (flags, the
+// classic locale, no tie, a good state) are left to the stream's read.
+
+// Makes buffer standard input's buffer, as start() does with the terminal's,
+// and the one read in place. The console keeps its address: buffer must live
+// until the end of the program.
+void readThrough(terminal::InputBuffer& buffer);
+
+// Where a number read in place must end: a blank or a newline, left unread
+// (a leading read), or a newline at once, taken (a whole-line read).
+enum class NumberEnd { kBlankOrLineEnd, kLineEnd };
+
+// A number read in place, for the types below: true when it was taken, with
+// what the stream's read and the check after it would give; false, with
+// nothing taken, where the stream must read it.
+bool takeHeldNumber(int& value, NumberEnd end);
+bool takeHeldNumber(long& value, NumberEnd end);
+bool takeHeldNumber(long long& value, NumberEnd end);
+bool takeHeldNumber(double& value, NumberEnd end);
+
+template <typename Number>
+constexpr bool kReadInPlace = std::is_same_v<Number, int> || std::is_same_v<Number, long> ||
+                              std::is_same_v<Number, long long> || std::is_same_v<Number, double>;
+
 // False when no number was read; nothing is printed and nothing recovered.
 template <typename Number>
 bool readLeadingNumber(Number& value, std::string_view alsoEnding = {}) {
+    if constexpr (kReadInPlace<Number>) {
+        if (takeHeldNumber(value, NumberEnd::kBlankOrLineEnd)) {
+            return true;
+        }
+    }
     std::cin >> value;
     return numberStandsAlone(alsoEnding);
 }
 
 template <typename Number>
 bool readWholeLineNumber(Number& value) {
+    if constexpr (kReadInPlace<Number>) {
+        if (takeHeldNumber(value, NumberEnd::kLineEnd)) {
+            return true;
+        }
+    }
     std::cin >> value;
     // The check does not look at the value; converting a double that does
     // not fit an int would be undefined, so none is passed.

@@ -1211,7 +1211,7 @@ ChartType chartTypeNamed(const std::string& name) {
 // or for a line too long for memory (with the input error): the command then
 // stops.
 bool askLine(const char* prompt, std::string& text) {
-    std::cout << prompt;
+    console::printText(prompt);
     return console::readLineOrError(text);
 }
 
@@ -1227,7 +1227,7 @@ bool fitsChartValue(double number) {
 bool readChartData(std::vector<std::string>& labels, std::vector<int>& values) {
     for (;;) {
         lineEnd();
-        std::cout << "Inerisci il dato numerico (o '-1' per finire l'inserimento) :";
+        console::printText("Inerisci il dato numerico (o '-1' per finire l'inserimento) :");
         double number = 0.0;
         const bool clean = console::readWholeLineNumber(number);
         if (!clean && console::inputEnded()) {

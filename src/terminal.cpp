@@ -260,6 +260,13 @@ protected:
             dropPending();
             return 0;
         }
+        // A piece that fits, as a prompt does, is one copy; the general
+        // loop fills and writes the buffer as often as a longer one needs.
+        if (size > 0 && size <= epptr() - pptr()) {
+            std::memcpy(pptr(), data, static_cast<std::size_t>(size));
+            pbump(static_cast<int>(size));
+            return size;
+        }
         return std::streambuf::xsputn(data, size);
     }
 
@@ -524,7 +531,7 @@ void promptAgain() {
 // in a pipe then cost no write each, and a person still sees every prompt
 // before the program waits. Read errors other than an interruption end the
 // input, as they end a stream.
-class PlainInputBuffer : public std::streambuf {
+class PlainInputBuffer : public InputBuffer {
 protected:
     int_type underflow() override {
         if (gptr() < egptr()) {
@@ -554,6 +561,9 @@ protected:
 private:
     char buffer_[64 * 1024];
 };
+
+// Never destroyed, as standard input outlives every other object.
+PlainInputBuffer* plainInputBuffer = nullptr;
 
 // A standard descriptor that the program was started without would be the
 // number of the next file it opens, and its output or its reads would then
@@ -711,7 +721,8 @@ void start() {
     output = new OutputBuffer(screenIsUtf8, linesEdited || inputIsTerminal);
     std::cout.rdbuf(output);
     if (!linesEdited) {
-        std::cin.rdbuf(new PlainInputBuffer);
+        plainInputBuffer = new PlainInputBuffer;
+        std::cin.rdbuf(plainInputBuffer);
     }
     // The input buffers flush the output before they wait themselves.
     std::cin.tie(nullptr);
@@ -883,6 +894,10 @@ void release() {
 
 int outputError() {
     return outputFailure;
+}
+
+InputBuffer* plainInput() {
+    return plainInputBuffer;
 }
 
 bool editsLines() {

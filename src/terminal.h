@@ -12,7 +12,9 @@
 #include <signal.h>
 
 #include <cstddef>
+#include <streambuf>
 #include <string>
+#include <string_view>
 
 namespace terminal {
 
@@ -136,6 +138,29 @@ bool outputIsTerminal();
 // still runs then or when Ctrl-C cancelled the command meanwhile (it is then
 // left to run); false when it is not on the path, cannot start or failed.
 bool startOpener(const char* name, const std::string& address);
+
+// --- Standard input's buffer ---------------------------------------------------
+
+// A buffer of standard input whose bytes already read from their source can
+// be scanned in place, so that an answer whole in it is taken without the
+// stream's read; start() gives standard input one where no line is edited,
+// the console its own where lines are edited.
+class InputBuffer : public std::streambuf {
+public:
+    // The bytes read from the source and not yet taken: looking never waits.
+    std::string_view held() const {
+        return {gptr(), static_cast<std::size_t>(egptr() - gptr())};
+    }
+
+    // Takes the first count of the held bytes; count is at most held().size().
+    void take(std::size_t count) {
+        setg(eback(), gptr() + count, egptr());
+    }
+};
+
+// The buffer that start() gave standard input, or nullptr where lines are
+// edited.
+InputBuffer* plainInput();
 
 // --- Bytes in and out for the line editor -------------------------------------
 

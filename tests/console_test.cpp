@@ -5,9 +5,12 @@
 
 #include <cstdint>
 #include <iterator>
+#include <locale>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "held_reads.h"
 #include "test_support.h"
 
 namespace {
@@ -207,6 +210,143 @@ TEST(Console, LineEndsAndMarker) {
                   console::printInputError();
               }),
               "\n\nPath: \nErrore\n");
+}
+
+// The reads in place give what the stream's reads give, in every piece size
+// of the held bytes: the forms they take (whole, and cut by the end of the
+// held bytes), the forms next to them that only the stream may read (a 16th
+// digit, a tenth in an int, a point, an exponent, a sign alone, glued text,
+// a carriage return), and the end of input.
+TEST(ReadsInPlace, GiveWhatTheStreamsReadsGive) {
+    const char* const inputs[] = {
+        "5\n",
+        "  -0\nnext\n",
+        "+7\n",
+        "007\n",
+        "\v\f\r\n\t 42\n",
+        "999999999\n",
+        "2147483647\n",
+        "-2147483649\n",
+        "123456789012345\n",
+        "1234567890123456\n",
+        "5 \n",
+        "5\t6\n",
+        "5\r\n",
+        "5",
+        "-\n",
+        "- 5\n",
+        "1e3\n",
+        "5.\n",
+        ".5\n",
+        "0x10\n",
+        "7+3\n",
+        "etichetta 1\n12\n",
+        "\n\n",
+        "",
+        "riga senza fine",
+    };
+    const char* const scripts[] = {"Dl", "Il", "dfl", "ifl", "ofl", "lD", "LLL", "DDD", "wWl"};
+    for (const char* input : inputs) {
+        for (const char* script : scripts) {
+            for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3},
+                                            std::size_t{5}, std::size_t{1000}}) {
+                EXPECT_EQ(heldreads::runScript(script, input, piece, true),
+                          heldreads::runScript(script, input, piece, false))
+                    << "input \"" << input << "\", reads " << script << ", pieces of " << piece;
+            }
+        }
+    }
+}
+
+// Digits grouped by blanks, as a locale may read them.
+struct BlankGroups : std::numpunct<char> {
+    char do_thousands_sep() const override {
+        return ' ';
+    }
+    std::string do_grouping() const override {
+        return "\3";
+    }
+};
+
+// A stream set otherwise than by default reads otherwise: its reads are left
+// to it. Each setting makes a number that the reads in place would take
+// differ from the stream's.
+TEST(ReadsInPlace, LeaveAStreamSetOtherwiseToItsOwnReads) {
+    struct Row {
+        const char* input;
+        std::string (*run)(const char* input, bool inPlace);
+    };
+    const Row rows[] = {
+        {"1 234\n",
+         [](const char* input, bool inPlace) {
+             std::cin.imbue(std::locale(std::locale::classic(), new BlankGroups));
+             std::string seen = heldreads::runScript("il", input, 1000, inPlace);
+             std::cin.imbue(std::locale::classic());
+             return seen;
+         }},
+        {"  5\n",
+         [](const char* input, bool inPlace) {
+             std::cin.unsetf(std::ios::skipws);
+             std::string seen = heldreads::runScript("Dl", input, 1000, inPlace);
+             std::cin.setf(std::ios::skipws);
+             return seen;
+         }},
+        {"10\n",
+         [](const char* input, bool inPlace) {
+             std::cin >> std::hex;
+             std::string seen = heldreads::runScript("Il", input, 1000, inPlace);
+             std::cin >> std::dec;
+             return seen;
+         }},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.run(row.input, true), row.run(row.input, false)) << row.input;
+    }
+}
+
+// The writes give the stream's bytes and state, whatever the stream's
+// settings and however its buffer takes them.
+TEST(PrintText, WritesWhatTheStreamsInsertionWrites) {
+    struct Refusing : std::streambuf {};  // no room: every byte is refused
+    struct Setting {
+        const char* name;
+        void (*apply)(std::ostream& out);
+    };
+    const Setting settings[] = {
+        {"default", [](std::ostream&) {}},
+        {"padded", [](std::ostream& out) { out.width(12); }},
+        {"unit buffered", [](std::ostream& out) { out.setf(std::ios::unitbuf); }},
+        {"failed", [](std::ostream& out) { out.setstate(std::ios::failbit); }},
+    };
+    for (const Setting& setting : settings) {
+        for (const bool refusing : {false, true}) {
+            std::string written[2];
+            std::ios::iostate state[2];
+            for (int way = 0; way < 2; ++way) {
+                std::ostringstream into;
+                Refusing refuse;
+                std::streambuf* const old = std::cout.rdbuf(
+                    refusing ? static_cast<std::streambuf*>(&refuse) : into.rdbuf());
+                setting.apply(std::cout);
+                if (way == 0) {
+                    console::printText("Path: ");
+                    console::lineEnd(2);
+                } else {
+                    std::cout << "Path: ";
+                    std::cout.put('\n');
+                    std::cout.put('\n');
+                }
+                state[way] = std::cout.rdstate();
+                std::cout.rdbuf(old);
+                std::cout.clear();
+                std::cout.width(0);
+                std::cout.unsetf(std::ios::unitbuf);
+                written[way] = into.str();
+            }
+            EXPECT_EQ(written[0], written[1]) << setting.name << (refusing ? ", refused" : "");
+            EXPECT_EQ(state[0], state[1]) << setting.name << (refusing ? ", refused" : "");
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,188 @@
+// The console's reads in place against the stream's reads, for the unit
+// tests and the fuzzer: the same reads on the same bytes, once through the
+// buffer that the console reads in place and once through another of the
+// same kind, which every read leaves to the stream. Each run writes down what
+// the program could see (results, values, the stream's state, what was
+// printed, what was left unread), so that two runs compare as strings.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "console.h"
+#include "terminal.h"
+
+namespace heldreads {
+
+// Standard input's bytes handed out in pieces of a given size, as a pipe
+// hands them out in reads: an answer then lies whole in the held bytes, or
+// runs past their end. The first piece is held from the start, as the bytes
+// after the command line are when a dialogue begins.
+class PiecedInput : public terminal::InputBuffer {
+public:
+    void reset(std::string bytes, std::size_t piece) {
+        bytes_ = std::move(bytes);
+        piece_ = std::max<std::size_t>(piece, 1);
+        next_ = 0;
+        setg(nullptr, nullptr, nullptr);
+        holdNextPiece();
+    }
+
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) {
+            return traits_type::to_int_type(*gptr());
+        }
+        if (!holdNextPiece()) {
+            return traits_type::eof();
+        }
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    bool holdNextPiece() {
+        if (next_ >= bytes_.size()) {
+            return false;
+        }
+        const std::size_t size = std::min(piece_, bytes_.size() - next_);
+        char* const start = bytes_.data() + next_;
+        setg(start, start, start + size);
+        next_ += size;
+        return true;
+    }
+
+    std::string bytes_;
+    std::size_t piece_ = 1;
+    std::size_t next_ = 0;
+};
+
+// The buffer read in place: one for the whole run and never destroyed, as
+// the console keeps its address.
+inline PiecedInput& heldInput() {
+    static PiecedInput* const input = [] {
+        auto* made = new PiecedInput;
+        std::streambuf* const previous = std::cin.rdbuf();
+        console::readThrough(*made);
+        std::cin.rdbuf(previous);
+        return made;
+    }();
+    return *input;
+}
+
+// The reads that a script names, one letter each.
+enum Read : char {
+    kWholeLineDecimal = 'D',
+    kWholeLineInt = 'I',
+    kLeadingDecimal = 'd',
+    kLeadingInt = 'i',
+    kLeadingOperand = 'o',  // a 64-bit operand that an operator may follow
+    kLine = 'l',
+    kLineOrError = 'L',
+    kWord = 'w',
+    kLastWord = 'W',
+    kFinishLine = 'f',
+    kRecover = 'r',
+    kClear = 'c',  // the stream's error state cleared, as endCommand() does
+};
+constexpr std::string_view kReads = "DIdioLlwWfrc";
+
+inline std::string stateOf(const std::istream& in) {
+    return std::string(in.bad() ? "b" : "") + (in.fail() ? "f" : "") + (in.eof() ? "e" : "");
+}
+
+inline std::string decimal(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%a", value);
+    return text;
+}
+
+inline std::string runRead(char read) {
+    std::ostringstream note;
+    switch (read) {
+        case kWholeLineDecimal: {
+            double value = 7.25;
+            const bool ok = console::readWholeLineNumber(value);
+            note << ok << decimal(value);
+            break;
+        }
+        case kWholeLineInt: {
+            int value = 7;
+            const bool ok = console::readWholeLineNumber(value);
+            note << ok << value;
+            break;
+        }
+        case kLeadingDecimal: {
+            double value = 7.25;
+            const bool ok = console::readLeadingNumber(value);
+            note << ok << decimal(value);
+            break;
+        }
+        case kLeadingInt: {
+            std::int32_t value = 7;
+            const bool ok = console::readLeadingNumber(value);
+            note << ok << value;
+            break;
+        }
+        case kLeadingOperand: {
+            std::int64_t value = 7;
+            const bool ok = console::readLeadingNumber(value, "+-*/");
+            note << ok << value;
+            break;
+        }
+        case kLine:
+        case kLineOrError:
+        case kWord:
+        case kLastWord: {
+            std::string text = "before";
+            const bool ok = read == kLine          ? console::readLine(text)
+                            : read == kLineOrError ? console::readLineOrError(text)
+                            : read == kWord        ? console::readWord(text)
+                                                   : console::readLastWord(text);
+            note << ok << '[' << text << ']';
+            break;
+        }
+        case kFinishLine: note << console::finishAnswerLine(); break;
+        case kRecover: console::recoverInput(); break;
+        default: std::cin.clear(); break;
+    }
+    return note.str();
+}
+
+// Runs the reads of script on input served in pieces of piece bytes, through
+// the buffer read in place or through another one, and returns what the
+// program could see of each read and what was left unread.
+inline std::string runScript(std::string_view script, const std::string& input, std::size_t piece,
+                             bool inPlace) {
+    PiecedInput other;
+    PiecedInput& buffer = inPlace ? heldInput() : other;
+    buffer.reset(input, piece);
+    std::ostringstream printed;
+    std::streambuf* const oldIn = std::cin.rdbuf(&buffer);
+    std::streambuf* const oldOut = std::cout.rdbuf(printed.rdbuf());
+    // Untied, as the program's standard input is.
+    std::ostream* const oldTie = std::cin.tie(nullptr);
+    std::string seen;
+    for (const char read : script) {
+        seen += read;
+        seen += runRead(read);
+        seen += ' ' + stateOf(std::cin) + '|';
+    }
+    std::cin.clear();
+    seen += "unread[";
+    seen.append(std::istreambuf_iterator<char>(std::cin), {});
+    seen += "] printed[" + printed.str() + "]";
+    std::cin.tie(oldTie);
+    std::cin.rdbuf(oldIn);
+    std::cout.rdbuf(oldOut);
+    std::cin.clear();
+    return seen;
+}
+
+}  // namespace heldreads
