@@ -494,6 +494,13 @@ bool readFileName(std::string& name) {
     return read;
 }
 
+bool readSecretLastWord(std::string& answer) {
+    expectAnswerKind(editing::AnswerKind::kSecret);
+    const bool read = readLastWord(answer);
+    expectAnswerKind(editing::AnswerKind::kAnswer);
+    return read;
+}
+
 void beginCommand() {
     terminal::beginCommand();
 }

@@ -123,6 +123,11 @@ bool readLastWord(std::string& answer);
 // the name from the file system while it is typed.
 bool readFileName(std::string& name);
 
+// A secret answer (the cipher's key), read as readLastWord reads: at a
+// terminal, Up and Ctrl-R recall nothing there, and the answer is never kept
+// among the lines that later prompts recall.
+bool readSecretLastWord(std::string& answer);
+
 // Character read: the next character that is not a blank or line end.
 bool readChar(char& ch);
 

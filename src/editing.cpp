@@ -155,15 +155,17 @@ LineRead readLine(Session& session, const std::string& prompt, AnswerKind kind) 
         }
         session.commands = std::move(commands);
     }
-    std::vector<std::string>& list =
-        kind == AnswerKind::kCommand ? session.commands : session.answers;
+    std::vector<std::string> noRecall;
+    std::vector<std::string>& list = kind == AnswerKind::kCommand  ? session.commands
+                                     : kind == AnswerKind::kSecret ? noRecall
+                                                                   : session.answers;
     lineedit::State state = lineedit::startLine(session.utf8, prompt, std::move(list));
     state.completesFileNames = kind == AnswerKind::kFileName;
     terminal::takeForEditing();
     LineRead read = editUntilDone(session, state, kind);
     terminal::release();
     list = std::move(state.recall);
-    if (read.outcome == LineRead::Outcome::kLine) {
+    if (read.outcome == LineRead::Outcome::kLine && kind != AnswerKind::kSecret) {
         lineedit::remember(list, read.line);
     }
     return read;

@@ -13,7 +13,9 @@ namespace editing {
 
 // The kind of answer a read is for: it chooses the recall list (command lines
 // or answers) and whether Tab completes a file name.
-enum class AnswerKind { kCommand, kAnswer, kFileName };
+// A secret (the cipher's key) recalls nothing and is never kept for recall:
+// no later Up or Ctrl-R can show it.
+enum class AnswerKind { kCommand, kAnswer, kFileName, kSecret };
 
 struct LineRead {
     enum class Outcome {

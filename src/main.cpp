@@ -1001,7 +1001,7 @@ void printCipherMenu() {
 // before a key was typed, or the key's line was too long for memory (the
 // input error is then printed).
 bool readKey(std::string& key) {
-    if (console::readLastWord(key)) {
+    if (console::readSecretLastWord(key)) {
         return true;
     }
     if (!console::inputEnded()) {

@@ -891,6 +891,52 @@ TEST(AtATerminal, CtrlCDuringTheCipherCancelsItAndKeepsTheOldOutput) {
     EXPECT_EQ(session.history(), "n\nx\n");
 }
 
+// The cipher's key is a secret: once typed it is never recalled, neither at
+// the key prompt of a later cipher nor at any other answer, while the other
+// answers are.
+TEST(AtATerminal, TheCiphersKeyIsNeverRecalled) {
+    Session session(Session::Kind::kTerminal, kUtf8Locale);
+    filebytes::writeFile(session.dir / "in", "testo");
+    const std::pair<const char*, const char*> answers[] = {
+        {"Path: ", "1\r"},
+        {"Inserisci il nome del file di input: ", "in\r"},
+        {"Inserisci il nome del file di output cifrato: ", "out\r"},
+        {"Inserisci la chiave di cifratura: ", "Segretissima\r"},
+    };
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("n\r");
+    for (const auto& [prompt, answer] : answers) {
+        ASSERT_TRUE(session.waitForEditor(prompt));
+        session.type(answer);
+    }
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    const std::string firstOutput = filebytes::readFile(session.dir / "out");
+    const std::size_t typedAt = session.output.size();
+    session.type("n\r");
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(session.waitForEditor(answers[i].first));
+        session.type(answers[i].second);
+    }
+    ASSERT_TRUE(session.waitForEditor(answers[3].first));
+    // Up at the key prompt brings nothing; Ctrl-R finds nothing; the key
+    // typed again is the same.
+    session.type(std::string(kUp) + kUp + "\x12Seg\x07Segretissima\r");
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    // Every answer of the run is one Up away at another answer prompt.
+    session.type("a\r");
+    ASSERT_TRUE(session.waitForEditor("Inserisci quanti valori vuoi utilizzare: "));
+    session.type(std::string(kUp) + kUp + kUp + kUp + kUp + "\x03");
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    const std::string shown = session.output.substr(typedAt);
+    EXPECT_EQ(shown.find("Segretissima", shown.find("Segretissima") + 1), std::string::npos)
+        << "the key was drawn again";
+    EXPECT_NE(shown.find("out"), std::string::npos);
+    EXPECT_EQ(filebytes::readFile(session.dir / "out"), firstOutput) << "another key was used";
+    session.type("x\r");
+    EXPECT_EQ(session.exitStatus(), 0);
+    EXPECT_EQ(session.history(), "n\nn\na\nx\n");
+}
+
 // --- Ctrl-C, pauses, signals and shell commands ------------------------------------
 
 // A folder of stub commands for the search path of a session, removed with it.
