@@ -376,24 +376,19 @@ bool readWord(std::string& word) {
     return false;
 }
 
-bool readLineOrError(std::string& line) {
-    if (readLine(line)) {
-        return true;
-    }
-    if (!inputEnded()) {
+bool withInputError(bool read) {
+    if (!read && !inputEnded()) {
         printInputError();
     }
-    return false;
+    return read;
+}
+
+bool readLineOrError(std::string& line) {
+    return withInputError(readLine(line));
 }
 
 bool readWordOrError(std::string& word) {
-    if (readWord(word)) {
-        return true;
-    }
-    if (!inputEnded()) {
-        printInputError();
-    }
-    return false;
+    return withInputError(readWord(word));
 }
 
 bool readLastWord(std::string& answer) {

@@ -111,6 +111,10 @@ bool readWord(std::string& word);
 bool readLineOrError(std::string& line);
 bool readWordOrError(std::string& word);
 
+// What the "OrError" reads add to a read: when read is false and standard
+// input has not ended, the input error is printed. Returns read.
+bool withInputError(bool read);
+
 // Word read for the last answer of a dialogue whose tool judges the answer's
 // text itself (the key, the formula): one word, then the rest of its line,
 // consumed. When that rest holds more than blanks the answer is the word with

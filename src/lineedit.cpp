@@ -542,19 +542,20 @@ std::size_t backFrom(const State& state, std::size_t cursor, std::size_t budget)
     return at;
 }
 
-// Whether line[from, to) takes at most budget columns; it looks at no more
-// than those columns.
-bool fitsWithin(const State& state, std::size_t from, std::size_t to, std::size_t budget) {
+// From from on by at most budget columns: the first byte past them.
+std::size_t forwardFrom(const State& state, std::size_t from, std::size_t budget) {
+    std::size_t at = from;
     std::size_t used = 0;
-    while (from < to) {
-        const std::size_t next = nextStop(state.utf8, state.line, from);
-        used += columnsBetween(state.utf8, state.line, from, next);
-        if (used > budget) {
-            return false;
+    while (at < state.line.size()) {
+        const std::size_t next = nextStop(state.utf8, state.line, at);
+        const std::size_t width = columnsBetween(state.utf8, state.line, at, next);
+        if (used + width > budget) {
+            break;
         }
-        from = next;
+        used += width;
+        at = next;
     }
-    return true;
+    return at;
 }
 
 // Scrolls so that the cursor, and the character under it, are in view. A
@@ -572,25 +573,14 @@ void placeView(State& state, std::size_t room) {
                                   : 1;
     const std::size_t need = std::max<std::size_t>(under, 1);
     const std::size_t budget = room > need ? room - need : 0;
-    if (!fitsWithin(state, state.scroll, state.cursor, budget)) {
+    if (forwardFrom(state, state.scroll, budget) < state.cursor) {
         state.scroll = backFrom(state, state.cursor, budget);
     }
 }
 
 // The end of the view: as many positions from scroll as room holds.
 std::size_t viewEnd(const State& state, std::size_t room) {
-    std::size_t at = state.scroll;
-    std::size_t used = 0;
-    while (at < state.line.size()) {
-        const std::size_t next = nextStop(state.utf8, state.line, at);
-        const std::size_t width = columnsBetween(state.utf8, state.line, at, next);
-        if (used + width > room) {
-            break;
-        }
-        used += width;
-        at = next;
-    }
-    return at;
+    return forwardFrom(state, state.scroll, room);
 }
 
 }  // namespace

@@ -940,10 +940,7 @@ void computeMolarMass() {
     lineEnd(2);
     printPath();
     std::string formula;
-    if (!console::readLastWord(formula)) {
-        if (!console::inputEnded()) {
-            console::printInputError();
-        }
+    if (!console::withInputError(console::readLastWord(formula))) {
         return;
     }
     std::string culprit;
@@ -1001,13 +998,7 @@ void printCipherMenu() {
 // before a key was typed, or the key's line was too long for memory (the
 // input error is then printed).
 bool readKey(std::string& key) {
-    if (console::readSecretLastWord(key)) {
-        return true;
-    }
-    if (!console::inputEnded()) {
-        console::printInputError();
-    }
-    return false;
+    return console::withInputError(console::readSecretLastWord(key));
 }
 
 // The three answers of either action: the two file names, each read as one
