@@ -2,7 +2,8 @@
 // both writing to a file:
 //   - the whole program, the values typed through standard input, against
 //     `cat` of the bytes the program printed (prompts included: 13 MB);
-//   - the chart alone, Charts::writeBarChart on a file stream, against
+//   - the chart alone, Charts::writeBarChart of the data packed as the
+//     program keeps them, on a file stream, against
 //     writing the chart's bytes from memory in blocks of 128 KiB (3.8 MB),
 //     so that the drawing's own cost shows apart from the dialogue's reads.
 //
@@ -35,13 +36,12 @@ std::string labelAt(int i) {
     return "etichetta " + std::to_string(i);
 }
 
-double timeChartAlone(const fs::path& out, const std::vector<std::string>& labels,
-                      const std::vector<int>& values) {
+double timeChartAlone(const fs::path& out, const Charts::Data& data) {
     fs::remove(out);
     const auto start = benchtimer::Clock::now();
     {
         std::ofstream file(out, std::ios::binary);
-        Charts::writeBarChart(file, "titolo", "x", "y", labels, values);
+        Charts::writeBarChart(file, "titolo", "x", "y", data);
     }
     return benchtimer::secondsSince(start);
 }
@@ -68,15 +68,13 @@ int main(int argc, char** argv) {
     const programruns::Setting setting = programruns::setUp(argc, argv, "zentrocalc-chart-bench");
     const int runs = setting.runs;
     const fs::path dir = setting.dir;
-    std::vector<std::string> labels;
-    std::vector<int> values;
+    Charts::Data data;
     {
         std::ofstream input(dir / "chart.txt", std::ios::binary);
         input << "5\nBarre\ntitolo\nx\ny\n";
         for (int i = 0; i < kValues; ++i) {
             input << valueAt(i) << '\n' << labelAt(i) << '\n';
-            labels.push_back(labelAt(i));
-            values.push_back(valueAt(i));
+            Charts::addDatum(data, labelAt(i), valueAt(i));
         }
         input << "-1\nx\n";
     }
@@ -89,10 +87,10 @@ int main(int argc, char** argv) {
                          dir / "chart.txt", dir / "reference.txt", 2L * kValues + 7, runs);
 
     std::ostringstream chart;
-    Charts::writeBarChart(chart, "titolo", "x", "y", labels, values);
+    Charts::writeBarChart(chart, "titolo", "x", "y", data);
     const std::string bytes = chart.str();
     const std::vector<double> medians = benchtimer::alternatingMedians(
-        runs, {[&] { return timeChartAlone(dir / "chart-out.txt", labels, values); },
+        runs, {[&] { return timeChartAlone(dir / "chart-out.txt", data); },
                [&] { return timeCopy(dir / "copy-out.txt", bytes); }});
     std::cout << "the chart alone (" << bytes.size() << " bytes): writeBarChart "
               << medians[0] * 1e3 << " ms, a copy of its bytes " << medians[1] * 1e3

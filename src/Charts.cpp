@@ -1,6 +1,7 @@
 // Pie and bar charts drawn as text on a stream. The lines are formatted
 // into a block of fixed size that goes to the stream whole; the asterisks of
-// a bar are filled in as runs, never one at a time.
+// a bar are filled in as runs, never one at a time. A data set is kept packed,
+// value and label bytes per datum, in blocks read back in order.
 #include "Charts.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <string_view>
 
 #include "outblock.h"
 
@@ -20,7 +22,7 @@ using outblock::put;
 using outblock::room;
 using OutputBlock = outblock::Block;
 
-void put(OutputBlock& block, const std::string& text) {
+void put(OutputBlock& block, std::string_view text) {
     put(block, text.data(), text.size());
 }
 
@@ -44,7 +46,7 @@ void putAsterisks(OutputBlock& block, int count) {
 
 // A line "label: ***": filled in place when it fits in the block, as most
 // do; otherwise piece by piece across blocks.
-void putBarLine(OutputBlock& block, const std::string& label, int value) {
+void putBarLine(OutputBlock& block, std::string_view label, int value) {
     const std::size_t stars = value > 0 ? static_cast<std::size_t>(value) : 0;
     const std::size_t size = label.size() + 2 + stars + 1;
     if (size > kBlockSize - block.used) {
@@ -72,6 +74,49 @@ void putShare(OutputBlock& block, double share) {
     put(block, text, static_cast<std::size_t>(std::max(size, 0)));
 }
 
+// A block of a packed data set: large enough that a long data set has few,
+// and beyond the size from which the allocator maps memory of its own,
+// touched only as the data fill it.
+constexpr std::size_t kDataBlock = std::size_t{256} << 10;
+
+// A datum's record: the value's bytes, the label's size 7 bits a byte
+// (the high bit set on all but the last), the label's bytes.
+constexpr std::size_t kLongestHead = sizeof(int) + (sizeof(std::size_t) * 8 + 6) / 7;
+
+// Calls visit(label, value) for each datum in order while it returns true.
+template <typename Visit>
+void forEachDatum(const Charts::Data& data, Visit visit) {
+    for (const std::string& block : data.blocks) {
+        const char* at = block.data();
+        const char* const end = at + block.size();
+        while (at < end) {
+            int value = 0;
+            std::memcpy(&value, at, sizeof value);
+            at += sizeof value;
+            std::size_t size = 0;
+            unsigned shift = 0;
+            unsigned char byte = 0;
+            do {
+                byte = static_cast<unsigned char>(*at++);
+                size |= static_cast<std::size_t>(byte & 0x7Fu) << shift;
+                shift += 7;
+            } while ((byte & 0x80u) != 0);
+            if (!visit(std::string_view(at, size), value)) {
+                return;
+            }
+            at += size;
+        }
+    }
+}
+
+Charts::Data packed(const std::vector<std::string>& labels, const std::vector<int>& values) {
+    Charts::Data data;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        Charts::addDatum(data, labels[i], values[i]);
+    }
+    return data;
+}
+
 outcome::Status<Charts::Reason> finish(OutputBlock& block) {
     outblock::emit(block);
     if (block.failed) {
@@ -84,37 +129,56 @@ outcome::Status<Charts::Reason> finish(OutputBlock& block) {
 
 namespace Charts {
 
+void addDatum(Data& data, const std::string& label, int value) {
+    char head[kLongestHead];
+    std::memcpy(head, &value, sizeof value);
+    std::size_t headSize = sizeof value;
+    std::size_t size = label.size();
+    do {
+        const auto low = static_cast<unsigned char>(size & 0x7Fu);
+        size >>= 7;
+        head[headSize++] = static_cast<char>(size != 0 ? low | 0x80u : low);
+    } while (size != 0);
+    const std::size_t record = headSize + label.size();
+    if (data.blocks.empty() || data.blocks.back().capacity() - data.blocks.back().size() < record) {
+        data.blocks.emplace_back();
+        data.blocks.back().reserve(std::max(kDataBlock, record));
+    }
+    data.blocks.back().append(head, headSize).append(label);
+    ++data.count;
+}
+
 outcome::Status<Reason> writePieChart(std::ostream& out, const std::string& title,
-                                      const std::vector<std::string>& labels,
-                                      const std::vector<int>& values) {
+                                      const Data& data) {
     char bytes[kBlockSize];
     OutputBlock block{out, bytes, 0, false};
     static const char kLead[] = "Grafico a torta: ";
     putLine(block, kLead, sizeof kLead - 1, title);
     putLine(block, kRule, sizeof kRule - 1, "");
-    // 64 bits hold the sum of any number of ints a vector can hold without
+    // 64 bits hold the sum of any number of ints memory can hold without
     // overflow, so the shares stay right beyond the largest int.
     std::int64_t total = 0;
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        total += values[i];
-    }
-    if (total == 0 && !labels.empty()) {
+    forEachDatum(data, [&](std::string_view, int value) {
+        total += value;
+        return true;
+    });
+    if (total == 0 && data.count > 0) {
         const auto written = finish(block);
         return written ? outcome::failure<std::monostate>(Reason::kZeroTotal) : written;
     }
-    for (std::size_t i = 0; i < labels.size() && !block.failed; ++i) {
-        put(block, labels[i]);
+    forEachDatum(data, [&](std::string_view label, int value) {
+        put(block, label);
         put(block, ": ", 2);
-        putShare(block, static_cast<double>(values[i]) / static_cast<double>(total) * 100.0);
+        putShare(block, static_cast<double>(value) / static_cast<double>(total) * 100.0);
         put(block, "%\n", 2);
-    }
+        return !block.failed;
+    });
     return finish(block);
 }
 
 outcome::Status<Reason> writeBarChart(std::ostream& out, const std::string& title,
                                       const std::string& xTitle, const std::string& yTitle,
-                                      const std::vector<std::string>& labels,
-                                      const std::vector<int>& values) {
+                                      const Data& data) {
     char bytes[kBlockSize];
     OutputBlock block{out, bytes, 0, false};
     static const char kLead[] = "Grafico a barre: ";
@@ -124,10 +188,24 @@ outcome::Status<Reason> writeBarChart(std::ostream& out, const std::string& titl
     putLine(block, kX, sizeof kX - 1, xTitle);
     putLine(block, kY, sizeof kY - 1, yTitle);
     putLine(block, kRule, sizeof kRule - 1, "");
-    for (std::size_t i = 0; i < labels.size() && !block.failed; ++i) {
-        putBarLine(block, labels[i], values[i]);
-    }
+    forEachDatum(data, [&](std::string_view label, int value) {
+        putBarLine(block, label, value);
+        return !block.failed;
+    });
     return finish(block);
+}
+
+outcome::Status<Reason> writePieChart(std::ostream& out, const std::string& title,
+                                      const std::vector<std::string>& labels,
+                                      const std::vector<int>& values) {
+    return writePieChart(out, title, packed(labels, values));
+}
+
+outcome::Status<Reason> writeBarChart(std::ostream& out, const std::string& title,
+                                      const std::string& xTitle, const std::string& yTitle,
+                                      const std::vector<std::string>& labels,
+                                      const std::vector<int>& values) {
+    return writeBarChart(out, title, xTitle, yTitle, packed(labels, values));
 }
 
 void drawPieChart(std::string title, std::vector<std::string> labels, std::vector<int> values) {

@@ -4,6 +4,7 @@
 // written in big pieces from a small, fixed amount of memory.
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -22,6 +23,18 @@ enum class Reason {
     kZeroTotal,
 };
 
+// A data set as it is typed, packed: each datum's value and label bytes one
+// after the other, in blocks that never move once begun. A long data set then
+// takes little more memory than its labels' bytes, where lists of strings
+// take 32 bytes a label and copy themselves each time they grow.
+struct Data {
+    std::vector<std::string> blocks;
+    std::size_t count = 0;
+};
+
+// Adds a datum after those already in data.
+void addDatum(Data& data, const std::string& label, int value);
+
 // Writes the title line, the rule and one "label: share%" line per value,
 // the share in the stream's default format. Empty lists give the title line
 // and the rule alone. values must be at least as long as labels.
@@ -37,6 +50,13 @@ outcome::Status<Reason> writeBarChart(std::ostream& out, const std::string& titl
                                       const std::string& xTitle, const std::string& yTitle,
                                       const std::vector<std::string>& labels,
                                       const std::vector<int>& values);
+
+// The same charts of a packed data set.
+outcome::Status<Reason> writePieChart(std::ostream& out, const std::string& title,
+                                      const Data& data);
+outcome::Status<Reason> writeBarChart(std::ostream& out, const std::string& title,
+                                      const std::string& xTitle, const std::string& yTitle,
+                                      const Data& data);
 
 // writePieChart on standard output; a total of 0 writes no share and no
 // message.

@@ -1215,7 +1215,8 @@ bool fitsChartValue(double number) {
 
 // Asks for values and labels until a number of -1 or less. False when input
 // ended first: the command then stops without a chart.
-bool readChartData(std::vector<std::string>& labels, std::vector<int>& values) {
+bool readChartData(Charts::Data& data) {
+    std::string label;
     for (;;) {
         lineEnd();
         console::printText("Inerisci il dato numerico (o '-1' per finire l'inserimento) :");
@@ -1231,13 +1232,11 @@ bool readChartData(std::vector<std::string>& labels, std::vector<int>& values) {
             printMessage("Errore riprova");
             continue;
         }
-        values.push_back(static_cast<int>(number));
-        std::string label;
         lineEnd();
         if (!askLine("Inserisci l'etichetta del dato :", label)) {
             return false;
         }
-        labels.push_back(label);
+        Charts::addDatum(data, label, static_cast<int>(number));
     }
 }
 
@@ -1274,19 +1273,17 @@ void drawChart() {
             return;
         }
     }
-    std::vector<std::string> labels;
-    std::vector<int> values;
-    if (!readChartData(labels, values)) {
+    Charts::Data data;
+    if (!readChartData(data)) {
         return;
     }
-    if (values.empty()) {
+    if (data.count == 0) {
         printMessage("Errore: devi inserire almeno un dato");
         return;
     }
-    const auto drawn =
-        type == ChartType::kPie
-            ? Charts::writePieChart(std::cout, title, labels, values)
-            : Charts::writeBarChart(std::cout, title, xTitle, yTitle, labels, values);
+    const auto drawn = type == ChartType::kPie
+                           ? Charts::writePieChart(std::cout, title, data)
+                           : Charts::writeBarChart(std::cout, title, xTitle, yTitle, data);
     if (!drawn && drawn.reason == Charts::Reason::kZeroTotal) {
         std::cout << "Errore: il totale dei dati \xE8 0, le percentuali non si possono calcolare";
         lineEnd();
