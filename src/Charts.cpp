@@ -79,29 +79,57 @@ void putShare(OutputBlock& block, double share) {
 // touched only as the data fill it.
 constexpr std::size_t kDataBlock = std::size_t{256} << 10;
 
-// A datum's record: the value's bytes, the label's size 7 bits a byte
-// (the high bit set on all but the last), the label's bytes.
-constexpr std::size_t kLongestHead = sizeof(int) + (sizeof(std::size_t) * 8 + 6) / 7;
+// A datum's record: the value, zigzag-folded so that a small value of
+// either sign takes one byte, then the label's size, both 7 bits a byte
+// with the high bit set on all but the last; then the label's bytes.
+constexpr std::size_t kLongestHead = (32 + 6) / 7 + (sizeof(std::size_t) * 8 + 6) / 7;
+
+char* putVarint(char* at, std::uint64_t number) {
+    while (number >= 0x80u) {
+        *at++ = static_cast<char>((number & 0x7Fu) | 0x80u);
+        number >>= 7;
+    }
+    *at++ = static_cast<char>(number);
+    return at;
+}
+
+const char* takeVarint(const char* at, std::uint64_t& number) {
+    number = 0;
+    unsigned shift = 0;
+    unsigned char byte = 0;
+    do {
+        byte = static_cast<unsigned char>(*at++);
+        number |= static_cast<std::uint64_t>(byte & 0x7Fu) << shift;
+        shift += 7;
+    } while ((byte & 0x80u) != 0);
+    return at;
+}
+
+// Zigzag folding in unsigned arithmetic: 0, -1, 1, -2 ... become 0, 1, 2, 3 ...
+std::uint64_t folded(int value) {
+    const auto bits = static_cast<std::uint32_t>(value);
+    return (bits << 1) ^ (value < 0 ? 0xFFFFFFFFu : 0u);
+}
+
+int unfolded(std::uint64_t number) {
+    const auto bits = static_cast<std::uint32_t>(number);
+    const std::uint32_t magnitude = (bits >> 1) ^ ((bits & 1u) != 0 ? 0xFFFFFFFFu : 0u);
+    int value = 0;
+    std::memcpy(&value, &magnitude, sizeof value);
+    return value;
+}
 
 // Calls visit(label, value) for each datum in order while it returns true.
 template <typename Visit>
 void forEachDatum(const Charts::Data& data, Visit visit) {
-    for (const std::string& block : data.blocks) {
-        const char* at = block.data();
-        const char* const end = at + block.size();
+    for (const Charts::DataBlock& block : data.blocks) {
+        const char* at = block.bytes.get();
+        const char* const end = at + block.size;
         while (at < end) {
-            int value = 0;
-            std::memcpy(&value, at, sizeof value);
-            at += sizeof value;
-            std::size_t size = 0;
-            unsigned shift = 0;
-            unsigned char byte = 0;
-            do {
-                byte = static_cast<unsigned char>(*at++);
-                size |= static_cast<std::size_t>(byte & 0x7Fu) << shift;
-                shift += 7;
-            } while ((byte & 0x80u) != 0);
-            if (!visit(std::string_view(at, size), value)) {
+            std::uint64_t value = 0;
+            std::uint64_t size = 0;
+            at = takeVarint(takeVarint(at, value), size);
+            if (!visit(std::string_view(at, static_cast<std::size_t>(size)), unfolded(value))) {
                 return;
             }
             at += size;
@@ -129,22 +157,20 @@ outcome::Status<Charts::Reason> finish(OutputBlock& block) {
 
 namespace Charts {
 
-void addDatum(Data& data, const std::string& label, int value) {
-    char head[kLongestHead];
-    std::memcpy(head, &value, sizeof value);
-    std::size_t headSize = sizeof value;
-    std::size_t size = label.size();
-    do {
-        const auto low = static_cast<unsigned char>(size & 0x7Fu);
-        size >>= 7;
-        head[headSize++] = static_cast<char>(size != 0 ? low | 0x80u : low);
-    } while (size != 0);
-    const std::size_t record = headSize + label.size();
-    if (data.blocks.empty() || data.blocks.back().capacity() - data.blocks.back().size() < record) {
-        data.blocks.emplace_back();
-        data.blocks.back().reserve(std::max(kDataBlock, record));
+void addDatum(Data& data, std::string_view label, int value) {
+    // The room a record may need at most: its exact size is known once its
+    // head is written in place.
+    const std::size_t room = kLongestHead + label.size();
+    if (data.blocks.empty() || data.blocks.back().capacity - data.blocks.back().size < room) {
+        // Not filled first: a block's pages are touched only as data fill it.
+        const std::size_t capacity = std::max(kDataBlock, room);
+        data.blocks.push_back({std::unique_ptr<char[]>(new char[capacity]), 0, capacity});
     }
-    data.blocks.back().append(head, headSize).append(label);
+    DataBlock& block = data.blocks.back();
+    char* const start = block.bytes.get() + block.size;
+    char* const at = putVarint(putVarint(start, folded(value)), label.size());
+    std::memcpy(at, label.data(), label.size());
+    block.size += static_cast<std::size_t>(at - start) + label.size();
     ++data.count;
 }
 

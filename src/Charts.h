@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "outcome.h"
@@ -27,13 +29,18 @@ enum class Reason {
 // after the other, in blocks that never move once begun. A long data set then
 // takes little more memory than its labels' bytes, where lists of strings
 // take 32 bytes a label and copy themselves each time they grow.
+struct DataBlock {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size;
+    std::size_t capacity;
+};
 struct Data {
-    std::vector<std::string> blocks;
+    std::vector<DataBlock> blocks;
     std::size_t count = 0;
 };
 
 // Adds a datum after those already in data.
-void addDatum(Data& data, const std::string& label, int value);
+void addDatum(Data& data, std::string_view label, int value);
 
 // Writes the title line, the rule and one "label: share%" line per value,
 // the share in the stream's default format. Empty lists give the title line

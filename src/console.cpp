@@ -7,6 +7,7 @@
 #include <limits>
 #include <locale>
 #include <new>
+#include <optional>
 
 #include "editing.h"
 #include "terminal.h"
@@ -165,6 +166,16 @@ void lineEnd(int count) {
     }
 }
 
+void printOnNewLine(std::string_view text) {
+    if (!writesPlainly()) {
+        lineEnd();
+        printText(text);
+        return;
+    }
+    putPlainly('\n');
+    printText(text);
+}
+
 void flushOutput() {
     std::cout.flush();
 }
@@ -306,26 +317,33 @@ bool takeHeld(Number& value, NumberEnd end) {
     return true;
 }
 
+// A line whose newline is held, without the newline: nullopt where getline
+// must read it.
+std::optional<std::string_view> heldLine(const terminal::InputBuffer& buffer) {
+    const std::string_view held = buffer.held();
+    const void* const newline =
+        held.empty() ? nullptr : std::memchr(held.data(), '\n', held.size());
+    if (newline == nullptr) {
+        return std::nullopt;
+    }
+    return held.substr(0,
+                       static_cast<std::size_t>(static_cast<const char*>(newline) - held.data()));
+}
+
 // getline's result for a line whose newline is held: the line without it,
 // the newline taken. False, with nothing taken, where getline must read it.
 bool takeHeldLine(std::string& line) {
     terminal::InputBuffer* const buffer = heldInput();
-    if (buffer == nullptr) {
+    const auto held = buffer != nullptr ? heldLine(*buffer) : std::nullopt;
+    if (!held) {
         return false;
     }
-    const std::string_view held = buffer->held();
-    const void* const newline =
-        held.empty() ? nullptr : std::memchr(held.data(), '\n', held.size());
-    if (newline == nullptr) {
-        return false;
-    }
-    const auto length = static_cast<std::size_t>(static_cast<const char*>(newline) - held.data());
     try {
-        line.assign(held.data(), length);
+        line.assign(held->data(), held->size());
     } catch (const std::bad_alloc&) {
         return false;  // getline then meets the same want of memory, and reports it
     }
-    buffer->take(length + 1);
+    buffer->take(held->size() + 1);
     return true;
 }
 
@@ -385,6 +403,22 @@ bool withInputError(bool read) {
 
 bool readLineOrError(std::string& line) {
     return withInputError(readLine(line));
+}
+
+bool readLineViewOrError(std::string_view& line, std::string& storage) {
+    terminal::InputBuffer* const buffer = heldInput();
+    if (const auto held = buffer != nullptr ? heldLine(*buffer) : std::nullopt) {
+        // Taking moves the buffer's start only: the bytes stay until the
+        // buffer is filled again, at a later read.
+        buffer->take(held->size() + 1);
+        line = *held;
+        return true;
+    }
+    if (!readLineOrError(storage)) {
+        return false;
+    }
+    line = storage;
+    return true;
 }
 
 bool readWordOrError(std::string& word) {

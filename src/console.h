@@ -58,6 +58,9 @@ void printPath();
 // the stream's state are those of std::cout << text.
 void printText(std::string_view text);
 
+// lineEnd() then printText(text): the line end of a dialogue's next prompt.
+void printOnNewLine(std::string_view text);
+
 // Prints a floating-point result in the stream's default format (six
 // significant digits, general notation). A not-a-number prints as "nan"
 // whatever its sign bit, which 0/0 sets on common hardware and which means
@@ -99,6 +102,12 @@ void printInputError();
 // False when no line could be delivered: at the end of input, or for a line
 // too long for memory (line is then empty).
 bool readLine(std::string& line);
+
+// readLineOrError without a copy where it can be spared: line views the
+// line's bytes in standard input's buffer when the whole line is there, or
+// storage, which the line is then read into. The view holds until the next
+// read.
+bool readLineViewOrError(std::string_view& line, std::string& storage);
 
 // Word read: one blank-delimited word; the rest of the line stays unread.
 // False at the end of input, or for a word too long for memory (word is then

@@ -1216,10 +1216,9 @@ bool fitsChartValue(double number) {
 // Asks for values and labels until a number of -1 or less. False when input
 // ended first: the command then stops without a chart.
 bool readChartData(Charts::Data& data) {
-    std::string label;
+    std::string storage;
     for (;;) {
-        lineEnd();
-        console::printText("Inerisci il dato numerico (o '-1' per finire l'inserimento) :");
+        console::printOnNewLine("Inerisci il dato numerico (o '-1' per finire l'inserimento) :");
         double number = 0.0;
         const bool clean = console::readWholeLineNumber(number);
         if (!clean && console::inputEnded()) {
@@ -1232,8 +1231,9 @@ bool readChartData(Charts::Data& data) {
             printMessage("Errore riprova");
             continue;
         }
-        lineEnd();
-        if (!askLine("Inserisci l'etichetta del dato :", label)) {
+        console::printOnNewLine("Inserisci l'etichetta del dato :");
+        std::string_view label;
+        if (!console::readLineViewOrError(label, storage)) {
             return false;
         }
         Charts::addDatum(data, label, static_cast<int>(number));

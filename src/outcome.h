@@ -20,8 +20,12 @@ struct Result {
     // Why the tool failed; meaningful only while value is empty.
     Reason reason{};
 
-    bool ok() const { return value.has_value(); }
-    explicit operator bool() const { return ok(); }
+    bool ok() const {
+        return value.has_value();
+    }
+    explicit operator bool() const {
+        return ok();
+    }
 };
 
 // A Result with nothing to carry on success.

@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <streambuf>
 #include <vector>
 
@@ -204,7 +205,12 @@ void keepLastRow(std::string& prompt, const char* data, std::size_t size) {
 class OutputBuffer : public std::streambuf {
 public:
     OutputBuffer(bool screenForm, bool keepPrompt, bool toFile)
-        : screenForm_(screenForm), keepPrompt_(keepPrompt), toFile_(toFile), buffer_(kSize) {
+        : screenForm_(screenForm),
+          keepPrompt_(keepPrompt),
+          toFile_(toFile),
+          // Not filled first: the pages of a large buffer are touched only
+          // as output fills them.
+          buffer_(new char[bufferSize()]) {
         resetArea();
     }
 
@@ -272,23 +278,27 @@ protected:
     }
 
 private:
-    // Into a file, every full buffer ends at a multiple of kUnit in the
+    // Into a file, every full buffer ends at a multiple of kFileUnit in the
     // file: the page cache then takes the writes in large pieces, which
-    // costs about two thirds of what the same bytes cost written at offsets
-    // a prompt's flush left uneven.
-    static constexpr std::size_t kUnit = std::size_t{64} << 10;
-    static constexpr std::size_t kSize = 2 * kUnit;
+    // costs about two thirds of what the same bytes cost in pieces of 64 KiB
+    // at the uneven offsets a prompt's flush leaves.
+    static constexpr std::size_t kScreenSize = std::size_t{64} << 10;
+    static constexpr std::size_t kFileUnit = std::size_t{256} << 10;
 
-    // The put area: the whole buffer, or into a file the part that ends
-    // at the next multiple of kUnit but one, never less than kUnit.
+    std::size_t bufferSize() const {
+        return toFile_ ? kFileUnit : kScreenSize;
+    }
+
+    // The put area: the whole buffer, or into a file the part that ends at
+    // the next multiple of kFileUnit (after a flush at an uneven offset, one
+    // short write puts the next ones back on the boundaries).
     void resetArea() {
-        std::size_t size = kUnit;
+        std::size_t size = kScreenSize;
         if (toFile_) {
             const off_t offset = lseek(STDOUT_FILENO, 0, SEEK_CUR);
-            const std::size_t past = offset > 0 ? static_cast<std::size_t>(offset) % kUnit : 0;
-            size = past == 0 ? kSize : kSize - past;
+            size = kFileUnit - (offset > 0 ? static_cast<std::size_t>(offset) % kFileUnit : 0);
         }
-        setp(buffer_.data(), buffer_.data() + size);
+        setp(buffer_.get(), buffer_.get() + size);
     }
 
     // The start of a character held for its rest goes too: its rest was
@@ -327,7 +337,7 @@ private:
     bool screenForm_;
     bool keepPrompt_;
     bool toFile_;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;
     Utf8Repair repair_;
     std::string screen_;
     std::string prompt_;
