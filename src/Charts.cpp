@@ -4,11 +4,16 @@
 // value and label bytes per datum, in blocks read back in order.
 #include "Charts.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <limits>
+#include <new>
 #include <string_view>
 
 #include "outblock.h"
@@ -74,10 +79,32 @@ void putShare(OutputBlock& block, double share) {
     put(block, text, static_cast<std::size_t>(std::max(size, 0)));
 }
 
-// A block of a packed data set: large enough that a long data set has few,
-// and beyond the size from which the allocator maps memory of its own,
-// touched only as the data fill it.
-constexpr std::size_t kDataBlock = std::size_t{256} << 10;
+// The blocks of a packed data set. The first is small, for the few data a
+// chart mostly has. The next ones are 2 MiB, aligned to their size and
+// marked for huge pages, which the system gives where it is set to: one page
+// fault then maps a whole block, where pages of 4 KiB take 512 faults of a
+// few microseconds each. Elsewhere they are ordinary memory, touched only as
+// the data fill it.
+constexpr std::size_t kFirstDataBlock = std::size_t{64} << 10;
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+Charts::DataBlock newDataBlock(std::size_t room, bool first) {
+    const std::size_t wanted = std::max(first ? kFirstDataBlock : kHugePage, room);
+    if (first || wanted > std::numeric_limits<std::size_t>::max() - kHugePage) {
+        char* const bytes = static_cast<char*>(std::malloc(wanted));
+        if (bytes == nullptr) {
+            throw std::bad_alloc();
+        }
+        return {std::unique_ptr<char[], Charts::FreeBlock>(bytes), 0, wanted};
+    }
+    const std::size_t capacity = (wanted + kHugePage - 1) / kHugePage * kHugePage;
+    char* const bytes = static_cast<char*>(std::aligned_alloc(kHugePage, capacity));
+    if (bytes == nullptr) {
+        throw std::bad_alloc();
+    }
+    madvise(bytes, capacity, MADV_HUGEPAGE);
+    return {std::unique_ptr<char[], Charts::FreeBlock>(bytes), 0, capacity};
+}
 
 // A datum's record: the value, zigzag-folded so that a small value of
 // either sign takes one byte, then the label's size, both 7 bits a byte
@@ -157,14 +184,16 @@ outcome::Status<Charts::Reason> finish(OutputBlock& block) {
 
 namespace Charts {
 
+void FreeBlock::operator()(char* bytes) const {
+    std::free(bytes);
+}
+
 void addDatum(Data& data, std::string_view label, int value) {
     // The room a record may need at most: its exact size is known once its
     // head is written in place.
     const std::size_t room = kLongestHead + label.size();
     if (data.blocks.empty() || data.blocks.back().capacity - data.blocks.back().size < room) {
-        // Not filled first: a block's pages are touched only as data fill it.
-        const std::size_t capacity = std::max(kDataBlock, room);
-        data.blocks.push_back({std::unique_ptr<char[]>(new char[capacity]), 0, capacity});
+        data.blocks.push_back(newDataBlock(room, data.blocks.empty()));
     }
     DataBlock& block = data.blocks.back();
     char* const start = block.bytes.get() + block.size;

@@ -29,8 +29,11 @@ enum class Reason {
 // after the other, in blocks that never move once begun. A long data set then
 // takes little more memory than its labels' bytes, where lists of strings
 // take 32 bytes a label and copy themselves each time they grow.
+struct FreeBlock {
+    void operator()(char* bytes) const;
+};
 struct DataBlock {
-    std::unique_ptr<char[]> bytes;
+    std::unique_ptr<char[], FreeBlock> bytes;
     std::size_t size;
     std::size_t capacity;
 };

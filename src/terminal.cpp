@@ -560,13 +560,23 @@ void promptAgain() {
 // in a pipe then cost no write each, and a person still sees every prompt
 // before the program waits. Read errors other than an interruption end the
 // input, as they end a stream.
+bool isRegularFile(int descriptor) {
+    struct stat status;
+    return fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+}
+
 class PlainInputBuffer : public InputBuffer {
 protected:
     int_type underflow() override {
         if (gptr() < egptr()) {
             return traits_type::to_int_type(*gptr());
         }
-        std::cout.flush();
+        // The prompts go out before a read that may wait for their answer;
+        // a file's read never waits, and its flushes would only cut the
+        // output into more and smaller writes.
+        if (!inputIsFile_) {
+            std::cout.flush();
+        }
         ssize_t got = 0;
         int error = 0;
         do {
@@ -588,6 +598,7 @@ protected:
     }
 
 private:
+    bool inputIsFile_ = isRegularFile(STDIN_FILENO);
     char buffer_[64 * 1024];
 };
 
@@ -736,11 +747,6 @@ std::string findOnSearchPath(const char* name) {
     _exit(127);
 }
 
-bool outputIsFile() {
-    struct stat status;
-    return fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode);
-}
-
 }  // namespace
 
 void start() {
@@ -752,7 +758,8 @@ void start() {
     screenIsUtf8 = outputIsTerminal && localeIsUtf8();
     linesEdited = outputIsTerminal && inputIsTerminal && terminalCanEdit();
     // The prompt is kept wherever Ctrl-C may have to show it again.
-    output = new OutputBuffer(screenIsUtf8, linesEdited || inputIsTerminal, outputIsFile());
+    output = new OutputBuffer(screenIsUtf8, linesEdited || inputIsTerminal,
+                              isRegularFile(STDOUT_FILENO));
     std::cout.rdbuf(output);
     if (!linesEdited) {
         plainInputBuffer = new PlainInputBuffer;

@@ -43,6 +43,10 @@ TEST(PieChart, PrintsEachShareInTheDefaultFormat) {
         {{"a", "b"}, {1, 13}, "a: 7.14286%\nb: 92.8571%\n"},
         {{"a", "b"}, {1, 1999999}, "a: 5e-05%\nb: 99.9999%\n"},
         {{"", "due parole"}, {1, 1}, ": 50%\ndue parole: 50%\n"},
+        {{"a", "b"}, {-1, 3}, "a: -50%\nb: 150%\n"},
+        {{"a", "b"},
+         {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()},
+         "a: 2.14748e+11%\nb: -2.14748e+11%\n"},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(pie("T", row.labels, row.values), "Grafico a torta: T\n" + kRule + row.lines);
@@ -95,6 +99,29 @@ TEST(BarChart, BarsAndLinesCrossingBlocksKeepExactlyTheirBytes) {
     values.push_back(200000);
     lines += "lunga: " + std::string(200000, '*') + "\n";
     EXPECT_EQ(bar("", labels, values), head + lines);
+}
+
+// The data set is kept packed in blocks: labels whose sizes take one, two
+// and three bytes to write, one longer than the first block and one longer
+// than the blocks after it, between enough short ones to fill several
+// blocks, all come back whole and in order.
+TEST(BarChart, APackedDataSetGivesBackEveryLabelAcrossItsBlocks) {
+    const std::size_t sizes[] = {0, 1, 127, 128, 16383, 16384, 70000, std::size_t{3} << 20};
+    Charts::Data data;
+    std::string lines;
+    for (int i = 0; i < 200000; ++i) {
+        const std::size_t size =
+            i % 25000 == 0 ? sizes[(i / 25000) % 8] : static_cast<std::size_t>(8 + i % 9);
+        const std::string label(size, static_cast<char>('a' + i % 26));
+        const int value = i % 5;
+        Charts::addDatum(data, label, value);
+        lines += label + ": " + std::string(static_cast<std::size_t>(value), '*') + "\n";
+    }
+    EXPECT_EQ(data.count, 200000u);
+    EXPECT_GT(data.blocks.size(), 3u);
+    std::ostringstream out;
+    ASSERT_TRUE(Charts::writeBarChart(out, "", "x", "y", data));
+    EXPECT_TRUE(out.str() == "Grafico a barre: \nAsse X: x\nAsse Y: y\n" + kRule + lines);
 }
 
 // The chart stops at the first block its stream refuses: a bar of the

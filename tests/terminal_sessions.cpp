@@ -26,6 +26,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "file_bytes.h"
@@ -1453,6 +1454,63 @@ TEST(ThroughPipes, CtrlCEndsTheProgramWhoseOutputIsAPipeFromATerminal) {
     EXPECT_EQ(ended, program) << "still running after Ctrl-C";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT)
         << (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status)) : "") << shown;
+}
+
+// A chart long enough to cross the ends of standard input's buffer, of the
+// output buffer and of the data set's first block many times, labels of
+// every length in between: read from a file and written to one, or read and
+// written through pipes, it prints the same bytes, and its bars exactly as
+// typed.
+TEST(ThroughPipes, ALongChartPrintsTheSameBytesFromFilesAndThroughPipes) {
+    std::string input = "5\nBarre\ntitolo\nx\ny\n";
+    std::string chart =
+        "Grafico a barre: titolo\nAsse X: x\nAsse Y: y\n" + std::string(36, '-') + "\n";
+    for (int i = 0; i < 8000; ++i) {
+        const std::string label =
+            "voce " + std::string(static_cast<std::size_t>(i % 23), 'v') + std::to_string(i);
+        const int value = i % 41;
+        input += std::to_string(value) + "\n" + label + "\n";
+        chart += label + ": " + std::string(static_cast<std::size_t>(value), '*') + "\n";
+    }
+    input += "-1\nx\n";
+    const fs::path dir = sandbox::makeTemporaryDirectory("zentrocalc-long-chart-");
+    sandbox::Request request;
+    request.program = ZENTROCALC_PROGRAM;
+    request.directory = dir;
+    request.input = input;
+    const sandbox::Result fromFiles = sandbox::run(request);
+
+    request.pipes = true;
+    sandbox::Running running = sandbox::start(request);
+    // The answers go in while the output is read, as a peer at the other
+    // end of the pipes would.
+    std::thread writer([&running, &input] {
+        for (std::size_t done = 0; done < input.size();) {
+            const ssize_t wrote =
+                write(running.toProgram, input.data() + done, input.size() - done);
+            if (wrote <= 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(wrote);
+        }
+    });
+    std::string throughPipes;
+    char chunk[65536];
+    for (ssize_t got; (got = read(running.fromProgram, chunk, sizeof chunk)) > 0;) {
+        throughPipes.append(chunk, static_cast<std::size_t>(got));
+    }
+    writer.join();
+    const sandbox::Result piped = sandbox::finish(running);
+    fs::remove_all(dir);
+
+    for (const sandbox::Result* run : {&fromFiles, &piped}) {
+        EXPECT_TRUE(sandbox::exitedWith(*run, 0)) << sandbox::describeEnd(*run);
+        EXPECT_EQ(run->errors, "");
+    }
+    EXPECT_NE(fromFiles.output.find(":" + chart + "\n"), std::string::npos);
+    EXPECT_TRUE(fromFiles.output == throughPipes)
+        << fromFiles.output.size() << " bytes from files, " << throughPipes.size()
+        << " through pipes";
 }
 
 // A long listing goes out in 64 KiB pieces, not one system call per line:
