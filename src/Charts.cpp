@@ -66,7 +66,16 @@ void putBarLine(OutputBlock& block, std::string_view label, int value) {
     at += label.size();
     at[0] = ':';
     at[1] = ' ';
-    std::memset(at + 2, '*', stars);
+    // A short bar, as most are, is a copy of fixed size from a run of
+    // asterisks, whose bytes past the bar the line's end and the next line
+    // write over; a memset of its own length would cost a call per line.
+    static const char kStars[] = "****************************************************************";
+    constexpr std::size_t kShortBar = sizeof kStars - 1;
+    if (stars <= kShortBar && kShortBar + 3 <= kBlockSize - block.used - label.size()) {
+        std::memcpy(at + 2, kStars, kShortBar);
+    } else {
+        std::memset(at + 2, '*', stars);
+    }
     at[2 + stars] = '\n';
     block.used += size;
 }
@@ -197,7 +206,16 @@ void addDatum(Data& data, std::string_view label, int value) {
     }
     DataBlock& block = data.blocks.back();
     char* const start = block.bytes.get() + block.size;
-    char* const at = putVarint(putVarint(start, folded(value)), label.size());
+    const std::uint64_t foldedValue = folded(value);
+    char* at = start;
+    if (foldedValue < 0x80u && label.size() < 0x80u) {
+        // The common head, a byte each.
+        at[0] = static_cast<char>(foldedValue);
+        at[1] = static_cast<char>(label.size());
+        at += 2;
+    } else {
+        at = putVarint(putVarint(at, foldedValue), label.size());
+    }
     std::memcpy(at, label.data(), label.size());
     block.size += static_cast<std::size_t>(at - start) + label.size();
     ++data.count;

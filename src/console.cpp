@@ -172,8 +172,19 @@ void printOnNewLine(std::string_view text) {
         printText(text);
         return;
     }
-    putPlainly('\n');
-    printText(text);
+    // The line end's put and the text's insertion, as lineEnd() and
+    // printText() make them: a refused line end leaves the stream bad,
+    // and a bad stream inserts nothing more.
+    std::streambuf* const buffer = std::cout.rdbuf();
+    const auto size = static_cast<std::streamsize>(text.size());
+    try {
+        if (buffer->sputc('\n') != std::char_traits<char>::eof() &&
+            buffer->sputn(text.data(), size) == size) {
+            return;
+        }
+    } catch (...) {
+    }
+    std::cout.setstate(std::ios::badbit);
 }
 
 void flushOutput() {
