@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <streambuf>
+#include <vector>
 
 #include "test_support.h"
 
@@ -145,6 +146,36 @@ TEST(PasswordGenerator, MapsEachByteBelow216ByItsRemainderAndDropsTheRest) {
                   expected);
     }
     EXPECT_GE(fillCalls, 2);
+}
+
+// Bytes in no order, as the system gives them: every one of a long run
+// falls on the character the rule gives it, or is dropped, whatever its
+// neighbours, across the blocks of the source and of the output.
+std::mt19937 fillEngine;
+std::vector<unsigned char> filled;
+
+bool fillFromEngine(unsigned char* buffer, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        buffer[i] = static_cast<unsigned char>(fillEngine() >> 24);
+        filled.push_back(buffer[i]);
+    }
+    return true;
+}
+
+TEST(PasswordGenerator, MapsBytesInAnyOrderByTheSameRule) {
+    for (const int length : {1, 15, 16, 17, 1000, 200000}) {
+        fillEngine.seed(static_cast<std::uint32_t>(length));
+        filled.clear();
+        const std::string password = genpassword::generatorFromBytes(length, fillFromEngine);
+        std::string expected;
+        for (std::size_t i = 0; i < filled.size() && expected.size() < password.size(); ++i) {
+            if (filled[i] < 216) {
+                expected += kPasswordAlphabet[filled[i] % 72];
+            }
+        }
+        EXPECT_EQ(password.size(), static_cast<std::size_t>(length));
+        EXPECT_TRUE(password == expected) << "length " << length;
+    }
 }
 
 // Loosely uniform, only the 72 characters, and no stretch repeated: a
