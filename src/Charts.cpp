@@ -189,6 +189,11 @@ outcome::Status<Charts::Reason> finish(OutputBlock& block) {
     return outcome::done<Charts::Reason>();
 }
 
+// Out of line: a new block is rare, and the adding of a datum stays small.
+__attribute__((noinline)) void addDataBlock(Charts::Data& data, std::size_t room) {
+    data.blocks.push_back(newDataBlock(room, data.blocks.empty()));
+}
+
 }  // namespace
 
 namespace Charts {
@@ -202,7 +207,7 @@ void addDatum(Data& data, std::string_view label, int value) {
     // head is written in place.
     const std::size_t room = kLongestHead + label.size();
     if (data.blocks.empty() || data.blocks.back().capacity - data.blocks.back().size < room) {
-        data.blocks.push_back(newDataBlock(room, data.blocks.empty()));
+        addDataBlock(data, room);
     }
     DataBlock& block = data.blocks.back();
     char* const start = block.bytes.get() + block.size;
