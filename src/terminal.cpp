@@ -554,17 +554,49 @@ void promptAgain() {
     showOnTerminal("\n" + output->promptBytesOnScreen());
 }
 
+bool isRegularFile(int descriptor) {
+    struct stat status;
+    return fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Set once Ctrl-C is the program's own (takeCtrlC).
+bool ctrlCTaken = false;
+
+// read(2) of standard input, failing with EINTR at a Ctrl-C. Where Ctrl-C is
+// the program's, one that came after the caller's last look at the flag but
+// before the read began waiting ends the wait too: SIGINT is held from the
+// look here to the wait for input, which lets it in and waits at once.
+ssize_t readUnlessInterrupted(char* into, std::size_t size) {
+    if (!ctrlCTaken) {
+        return ::read(STDIN_FILENO, into, size);
+    }
+    sigset_t held;
+    sigset_t previous;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigprocmask(SIG_BLOCK, &held, &previous);
+    int ready = -1;
+    int waitError = EINTR;
+    if (!interrupted) {
+        struct pollfd wait = {STDIN_FILENO, POLLIN, 0};
+        ready = ppoll(&wait, 1, nullptr, &previous);
+        waitError = errno;
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    if (ready < 0 && waitError == EINTR) {
+        errno = EINTR;
+        return -1;
+    }
+    // Input is there, or the wait failed otherwise: the read tells which.
+    return ::read(STDIN_FILENO, into, size);
+}
+
 // Standard input when no line is edited. Output is flushed right before the
 // program would wait for input, that is before each read of the descriptor,
 // and not before each read of the stream: a thousand answers already waiting
 // in a pipe then cost no write each, and a person still sees every prompt
 // before the program waits. Read errors other than an interruption end the
 // input, as they end a stream.
-bool isRegularFile(int descriptor) {
-    struct stat status;
-    return fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-}
-
 class PlainInputBuffer : public InputBuffer {
 protected:
     int_type underflow() override {
@@ -583,7 +615,7 @@ protected:
             if (refusing()) {
                 return traits_type::eof();
             }
-            got = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
+            got = readUnlessInterrupted(buffer_, sizeof buffer_);
             // Kept before showing the prompt again, whose calls set errno.
             error = got < 0 ? errno : 0;
             if (error == EINTR && interrupted && !commandRunning) {
@@ -670,6 +702,7 @@ void takeCtrlC() {
     if (ctrlCCancelsCommands() && sigaction(SIGINT, nullptr, &current) == 0 &&
         current.sa_handler != SIG_IGN) {
         installHandler(SIGINT, onInterrupt);
+        ctrlCTaken = true;
     }
 }
 

@@ -1205,6 +1205,43 @@ TEST(AtATerminal, CtrlCWithoutTheEditorCancelsTheDialogueOrTheLine) {
     EXPECT_EQ(session.output.find("Errore"), std::string::npos);
 }
 
+// A Ctrl-C that comes after the prompt has gone out but before the program
+// has begun to wait for the answer shows the prompt again all the same. strace
+// holds the program back for a moment after each of its writes, so that the
+// Ctrl-C comes in that moment, as it may by chance on a busy machine.
+TEST(AtATerminal, ACtrlCBeforeTheWaitForTheAnswerShowsThePromptAgain) {
+    if (access("/usr/bin/strace", X_OK) != 0) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    const fs::path folder = sandbox::makeTemporaryDirectory("zentrocalc-held-writes-");
+    const fs::path program = folder / "zentrocalc";
+    // The leak check of a sanitizer build cannot run traced.
+    filebytes::writeFile(program, std::string("#!/bin/sh\n") +
+                                      "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
+                                      "exec /usr/bin/strace -f -qq -o /dev/null -e trace=write "
+                                      "-e inject=write:delay_exit=300000 " +
+                                      ZENTROCALC_PROGRAM + " \"$@\"\n");
+    fs::permissions(program, fs::perms::owner_all);
+    Session::Options options;
+    options.term = "dumb";
+    options.program = program.c_str();
+    {
+        Session session(Session::Kind::kTerminal, kUtf8Locale, options);
+        ASSERT_TRUE(session.waitFor(kPrompt));
+        session.type("\x03");
+        EXPECT_TRUE(session.waitFor("^C\r\nPath: "));
+        // In a dialogue it cancels the command.
+        session.type("a\r");
+        ASSERT_TRUE(session.waitFor("Inserisci quanti valori vuoi utilizzare: "));
+        session.type("\x03");
+        EXPECT_TRUE(session.waitFor("^C\r\n\r\n\r\n" + std::string(kPrompt)));
+        session.type("x\r");
+        EXPECT_EQ(session.exitStatus(), 0);
+        EXPECT_EQ(session.history(), "a\nx\n");
+    }
+    fs::remove_all(folder);
+}
+
 // A signal that the program's caller ignored (as nohup and trap '' do) stays
 // ignored while a line is edited.
 TEST(AtATerminal, SignalsTheCallerIgnoredStayIgnored) {
