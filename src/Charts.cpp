@@ -99,19 +99,16 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 Charts::DataBlock newDataBlock(std::size_t room, bool first) {
     const std::size_t wanted = std::max(first ? kFirstDataBlock : kHugePage, room);
-    if (first || wanted > std::numeric_limits<std::size_t>::max() - kHugePage) {
-        char* const bytes = static_cast<char*>(std::malloc(wanted));
-        if (bytes == nullptr) {
-            throw std::bad_alloc();
-        }
-        return {std::unique_ptr<char[], Charts::FreeBlock>(bytes), 0, wanted};
-    }
-    const std::size_t capacity = (wanted + kHugePage - 1) / kHugePage * kHugePage;
-    char* const bytes = static_cast<char*>(std::aligned_alloc(kHugePage, capacity));
+    const bool huge = !first && wanted <= std::numeric_limits<std::size_t>::max() - kHugePage;
+    const std::size_t capacity = huge ? (wanted + kHugePage - 1) / kHugePage * kHugePage : wanted;
+    char* const bytes =
+        static_cast<char*>(huge ? std::aligned_alloc(kHugePage, capacity) : std::malloc(capacity));
     if (bytes == nullptr) {
         throw std::bad_alloc();
     }
-    madvise(bytes, capacity, MADV_HUGEPAGE);
+    if (huge) {
+        madvise(bytes, capacity, MADV_HUGEPAGE);
+    }
     return {std::unique_ptr<char[], Charts::FreeBlock>(bytes), 0, capacity};
 }
 

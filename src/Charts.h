@@ -25,10 +25,8 @@ enum class Reason {
     kZeroTotal,
 };
 
-// A data set as it is typed, packed: each datum's value and label bytes one
-// after the other, in blocks that never move once begun. A long data set then
-// takes little more memory than its labels' bytes, where lists of strings
-// take 32 bytes a label and copy themselves each time they grow.
+// A block of a packed data set: its bytes, allocated by the C library and
+// given back to it, size of them used.
 struct FreeBlock {
     void operator()(char* bytes) const;
 };
@@ -37,6 +35,11 @@ struct DataBlock {
     std::size_t size;
     std::size_t capacity;
 };
+
+// A data set as it is typed, packed: each datum's value and label bytes one
+// after the other, in blocks that never move once begun. A long data set then
+// takes little more memory than its labels' bytes, where lists of strings
+// take 32 bytes a label and copy themselves each time they grow.
 struct Data {
     std::vector<DataBlock> blocks;
     std::size_t count = 0;

@@ -123,16 +123,27 @@ bool writesPlainly() {
            std::cout.exceptions() == std::ios::goodbit;
 }
 
-// The stream's put of one character: a buffer that refuses it, or throws,
-// leaves the stream bad, as the stream's own put would.
-void putPlainly(char ch) {
+// Writes to standard output's buffer as the stream's own put or insertion
+// would: a buffer that refuses a piece (put returns false), or throws,
+// leaves the stream bad.
+template <typename Put>
+void putPlainly(Put put) {
     try {
-        if (std::cout.rdbuf()->sputc(ch) == std::char_traits<char>::eof()) {
-            std::cout.setstate(std::ios::badbit);
+        if (put(*std::cout.rdbuf())) {
+            return;
         }
     } catch (...) {
-        std::cout.setstate(std::ios::badbit);
     }
+    std::cout.setstate(std::ios::badbit);
+}
+
+bool putCharacter(std::streambuf& buffer, char ch) {
+    return buffer.sputc(ch) != std::char_traits<char>::eof();
+}
+
+bool putWhole(std::streambuf& buffer, std::string_view text) {
+    const auto size = static_cast<std::streamsize>(text.size());
+    return buffer.sputn(text.data(), size) == size;
 }
 
 }  // namespace
@@ -142,16 +153,7 @@ void printText(std::string_view text) {
         std::cout << text;
         return;
     }
-    // A buffer that takes less than all, or throws, leaves the stream bad,
-    // as the stream's insertion would.
-    const auto size = static_cast<std::streamsize>(text.size());
-    try {
-        if (std::cout.rdbuf()->sputn(text.data(), size) != size) {
-            std::cout.setstate(std::ios::badbit);
-        }
-    } catch (...) {
-        std::cout.setstate(std::ios::badbit);
-    }
+    putPlainly([text](std::streambuf& buffer) { return putWhole(buffer, text); });
 }
 
 void lineEnd(int count) {
@@ -159,7 +161,7 @@ void lineEnd(int count) {
         // Checked for each character: after a refused one the stream's put
         // also fails the stream.
         if (writesPlainly()) {
-            putPlainly('\n');
+            putPlainly([](std::streambuf& buffer) { return putCharacter(buffer, '\n'); });
         } else {
             std::cout.put('\n');
         }
@@ -172,19 +174,11 @@ void printOnNewLine(std::string_view text) {
         printText(text);
         return;
     }
-    // The line end's put and the text's insertion, as lineEnd() and
-    // printText() make them: a refused line end leaves the stream bad,
-    // and a bad stream inserts nothing more.
-    std::streambuf* const buffer = std::cout.rdbuf();
-    const auto size = static_cast<std::streamsize>(text.size());
-    try {
-        if (buffer->sputc('\n') != std::char_traits<char>::eof() &&
-            buffer->sputn(text.data(), size) == size) {
-            return;
-        }
-    } catch (...) {
-    }
-    std::cout.setstate(std::ios::badbit);
+    // A refused line end leaves the stream bad, as lineEnd() does, and a bad
+    // stream inserts nothing more.
+    putPlainly([text](std::streambuf& buffer) {
+        return putCharacter(buffer, '\n') && putWhole(buffer, text);
+    });
 }
 
 void flushOutput() {

@@ -592,8 +592,9 @@ ssize_t readUnlessInterrupted(char* into, std::size_t size) {
 }
 
 // Standard input when no line is edited. Output is flushed right before the
-// program would wait for input, that is before each read of the descriptor,
-// and not before each read of the stream: a thousand answers already waiting
+// program may wait for input, that is before each read of the descriptor
+// that is not a regular file's, and not before each read of the stream: a
+// thousand answers already waiting
 // in a pipe then cost no write each, and a person still sees every prompt
 // before the program waits. Read errors other than an interruption end the
 // input, as they end a stream.

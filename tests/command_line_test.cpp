@@ -54,16 +54,7 @@ sandbox::Result runWithOutput(sandbox::Request request, Output output) {
     sandbox::Running running = sandbox::start(request);
     close(running.fromProgram);
     running.fromProgram = -1;
-    const char* data = input.data();
-    std::size_t left = input.size();
-    while (left > 0) {
-        const ssize_t done = write(running.toProgram, data, left);
-        if (done <= 0) {
-            break;
-        }
-        data += done;
-        left -= static_cast<std::size_t>(done);
-    }
+    sandbox::sendInput(running, input);
     return sandbox::finish(running);
 }
 

@@ -189,6 +189,19 @@ Running start(const Request& request) {
     return running;
 }
 
+void sendInput(const Running& running, const std::string& bytes) {
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t done = write(running.toProgram, data, left);
+        if (done <= 0) {
+            return;
+        }
+        data += done;
+        left -= static_cast<std::size_t>(done);
+    }
+}
+
 std::string outputSoFar(const Running& running) {
     return filebytes::readFile(running.root / "stdout");
 }

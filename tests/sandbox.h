@@ -78,6 +78,10 @@ struct Running {
 // threads at once.
 Running start(const Request& request);
 
+// With pipes: writes bytes to the program's standard input, all of them or
+// up to the first write that fails (the program has gone).
+void sendInput(const Running& running, const std::string& bytes);
+
 // What the run has written to standard output so far ("" with pipes).
 std::string outputSoFar(const Running& running);
 

@@ -1521,16 +1521,7 @@ TEST(ThroughPipes, ALongChartPrintsTheSameBytesFromFilesAndThroughPipes) {
     sandbox::Running running = sandbox::start(request);
     // The answers go in while the output is read, as a peer at the other
     // end of the pipes would.
-    std::thread writer([&running, &input] {
-        for (std::size_t done = 0; done < input.size();) {
-            const ssize_t wrote =
-                write(running.toProgram, input.data() + done, input.size() - done);
-            if (wrote <= 0) {
-                break;
-            }
-            done += static_cast<std::size_t>(wrote);
-        }
-    });
+    std::thread writer([&running, &input] { sandbox::sendInput(running, input); });
     std::string throughPipes;
     char chunk[65536];
     for (ssize_t got; (got = read(running.fromProgram, chunk, sizeof chunk)) > 0;) {
