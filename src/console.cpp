@@ -50,11 +50,17 @@ protected:
         terminal::settleOutput();
         const editing::AnswerKind kind = nextKind;
         nextKind = editing::AnswerKind::kAnswer;
-        editing::LineRead read = editing::readLine(session_, terminal::rowOnScreen(), kind);
-        switch (read.outcome) {
-            case editing::LineRead::Outcome::kEnd: ended_ = true; return traits_type::eof();
-            case editing::LineRead::Outcome::kCancel: cancelled = true; return traits_type::eof();
-            case editing::LineRead::Outcome::kLine: break;
+        editing::LineRead read =
+            editing::readLine(terminal::editorPort(), session_, terminal::rowOnScreen(), kind);
+        if (read.outcome == editing::LineRead::Outcome::kEnd) {
+            ended_ = true;
+            return traits_type::eof();
+        }
+        // The editor ended the prompt's row on the screen.
+        terminal::rowEnded();
+        if (read.outcome == editing::LineRead::Outcome::kCancel) {
+            cancelled = true;
+            return traits_type::eof();
         }
         current_ = std::move(read.line);
         current_ += '\n';

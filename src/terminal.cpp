@@ -1000,9 +1000,7 @@ void rowEnded() {
     }
 }
 
-void writeBytes(const std::string& bytes) {
-    writeAll(bytes);
-}
+namespace {
 
 std::size_t screenColumns() {
     struct winsize size;
@@ -1012,18 +1010,10 @@ std::size_t screenColumns() {
     return 80;
 }
 
-void takeForEditing() {
-    enterRaw();
-}
-
-void stopAsTheTerminalWould() {
-    raise(SIGTSTP);
-}
-
-Arrival readBytes(std::string& into, int timeoutMs) {
+editing::Arrival readBytes(std::string& into, int timeoutMs) {
     for (;;) {
         if ((resized || resumed) && screenChangedBySignal()) {
-            return Arrival::kScreenChanged;
+            return editing::Arrival::kScreenChanged;
         }
         struct pollfd wait = {STDIN_FILENO, POLLIN, 0};
         const int ready = poll(&wait, 1, timeoutMs);
@@ -1031,7 +1021,7 @@ Arrival readBytes(std::string& into, int timeoutMs) {
             continue;
         }
         if (ready == 0) {
-            return Arrival::kNothingInTime;
+            return editing::Arrival::kNothingInTime;
         }
         char chunk[4096];
         const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
@@ -1039,11 +1029,40 @@ Arrival readBytes(std::string& into, int timeoutMs) {
             continue;
         }
         if (got <= 0) {
-            return Arrival::kEnd;
+            return editing::Arrival::kEnd;
         }
         into.append(chunk, static_cast<std::size_t>(got));
-        return Arrival::kBytes;
+        return editing::Arrival::kBytes;
     }
+}
+
+class TerminalPort : public editing::Port {
+public:
+    editing::Arrival read(std::string& into, int timeoutMs) override {
+        return readBytes(into, timeoutMs);
+    }
+    void write(const std::string& bytes) override {
+        writeAll(bytes);
+    }
+    std::size_t columns() override {
+        return screenColumns();
+    }
+    void takeRaw() override {
+        enterRaw();
+    }
+    void giveBack() override {
+        leaveRaw();
+    }
+    void stop() override {
+        raise(SIGTSTP);
+    }
+};
+
+}  // namespace
+
+editing::Port& editorPort() {
+    static TerminalPort port;
+    return port;
 }
 
 }  // namespace terminal

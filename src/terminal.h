@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "editing.h"
+
 namespace terminal {
 
 // --- Screen form of the output ---------------------------------------------
@@ -183,28 +185,10 @@ std::string rowOnScreen();
 // The editor ended the row itself, with its line's newline.
 void rowEnded();
 
-// Writes bytes to the terminal at once, past standard output's buffer.
-void writeBytes(const std::string& bytes);
-
-// The window's width; 80 when the terminal does not say.
-std::size_t screenColumns();
-
-// Takes raw mode and the signals that must give it back; release() ends it.
-void takeForEditing();
-
-// Ctrl-Z in raw mode: stops the program as the terminal would, the settings
-// given back first; returns once it runs again.
-void stopAsTheTerminalWould();
-
-enum class Arrival {
-    kBytes,          // some bytes were added
-    kNothingInTime,  // the wait ran out
-    kEnd,            // the terminal's input has ended
-    kScreenChanged,  // a resize, or back from a stop: draw the line again
-};
-
-// Adds to into what the terminal sends, waiting at most timeoutMs (-1: as
-// long as it takes).
-Arrival readBytes(std::string& into, int timeoutMs);
+// The editor's port on the terminal: bytes written past standard output's
+// buffer, the window's width (80 when the terminal does not say), raw mode
+// and the signals that must give it back (release() ends it too), and the
+// bytes read with the resizes and stops meanwhile.
+editing::Port& editorPort();
 
 }  // namespace terminal
