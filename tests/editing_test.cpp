@@ -35,7 +35,6 @@ struct Step {
         kGap,     // nothing comes for longer than any wait for the rest of a key
         kResize,  // the window becomes columns wide
         kLook,    // the test looks at the screen: look runs, nothing arrives
-        kEnd,     // the terminal's input ends
     };
     Kind kind = Kind::kKeys;
     std::string bytes;
@@ -83,7 +82,6 @@ public:
                     screen.resize(columns_);
                     return editing::Arrival::kScreenChanged;
                 case Step::Kind::kLook: step.look(); break;
-                case Step::Kind::kEnd: return editing::Arrival::kEnd;
             }
         }
         return editing::Arrival::kEnd;
