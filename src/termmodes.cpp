@@ -20,6 +20,7 @@
 namespace termmodes {
 
 namespace {
+
 // The settings the terminal had, and those the program holds it in: raw
 // while a line is edited, quiet (no echo, no line editing, the signal keys
 // kept) through a pause.
