@@ -81,16 +81,16 @@ outcome::Result<Power, Reason> power(std::int32_t base, std::int32_t exponent) {
     return outcome::success<Reason>(Power{std::nullopt, value});
 }
 
-float nthRoot(std::int32_t number, std::int32_t index) {
+double nthRoot(std::int32_t number, std::int32_t index) {
     const double x = number;
     // pow of a negative base is nan for any exponent that is not a whole
     // number, and 1/n is never one for an odd n beyond 1; the odd root of a
     // negative number is real all the same, the opposite of the root of its
     // magnitude.
     if (x < 0 && index % 2 != 0) {
-        return static_cast<float>(-std::pow(-x, 1.0 / index));
+        return -std::pow(-x, 1.0 / index);
     }
-    return static_cast<float>(std::pow(x, 1.0 / index));
+    return std::pow(x, 1.0 / index);
 }
 
 namespace {

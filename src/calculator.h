@@ -58,11 +58,11 @@ struct Power {
 // a base other than 0 lies beyond double.
 outcome::Result<Power, Reason> power(std::int32_t base, std::int32_t exponent);
 
-// The index-th root of number, pow(number, 1 / index) in double narrowed to
-// float; for a negative number and an odd index (of either sign) the real
-// root -pow(-number, 1 / index). nan for a negative number under an even
-// index, and what pow gives for an infinite exponent when index is 0.
-float nthRoot(std::int32_t number, std::int32_t index);
+// The index-th root of number, pow(number, 1 / index) in double; for a
+// negative number and an odd index (of either sign) the real root
+// -pow(-number, 1 / index). nan for a negative number under an even index,
+// and what pow gives for an infinite exponent when index is 0.
+double nthRoot(std::int32_t number, std::int32_t index);
 
 // Sine, cosine and tangent of an angle in degrees, in double. The angle is
 // reduced in degrees first, exactly (the remainder by 360, then to within 45

@@ -565,7 +565,7 @@ void takeRoot() {
                       "Inserisci l'esponente per la radice: ", index)) {
         return;
     }
-    const float root = calculator::nthRoot(number, index);
+    const double root = calculator::nthRoot(number, index);
     std::cout << "La radice " << index << "-esima di " << number << " e': ";
     printNumber(root);
     lineEnd();

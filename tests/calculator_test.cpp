@@ -207,26 +207,46 @@ TEST(Power, SquaringAgreesWithTheRepeatedProductOnRandomInputs) {
     }
 }
 
-TEST(NthRoot, PowOfTheReciprocalIndexInSinglePrecision) {
-    EXPECT_EQ(calculator::nthRoot(27, 3), 3.0f);
-    EXPECT_NEAR(calculator::nthRoot(2, 2), 1.41421f, 1e-5);
-    EXPECT_NEAR(calculator::nthRoot(10, 3), 2.15443f, 1e-5);
-    EXPECT_EQ(calculator::nthRoot(-8, 1), -8.0f);
-    EXPECT_EQ(calculator::nthRoot(4, -2), 0.5f);
+// The roots in double: narrowed to float they printed a wrong sixth digit for
+// about one input in a hundred (the square root of 98 as 9.8995, of 9.89949;
+// the cube root of 99 as 4.62606, of 4.62607).
+TEST(NthRoot, PowOfTheReciprocalIndexInDouble) {
+    struct Row {
+        std::int32_t number;
+        std::int32_t index;
+        double expected;
+    };
+    const Row rows[] = {
+        {27, 3, 3},
+        {2, 2, 1.4142135623730951},
+        {10, 3, 2.1544346900318837},
+        {98, 2, 9.8994949366116653},
+        {99, 3, 4.6260650091827418},
+        {135, 2, 11.61895003862225},
+        {217, 3, 6.0092450069173667},
+        {258, 5, 3.0361550143783396},
+        {kMax, 2, 46340.950001051984},
+        {-8, 1, -8},
+        {4, -2, 0.5},
+    };
+    for (const Row& row : rows) {
+        EXPECT_DOUBLE_EQ(calculator::nthRoot(row.number, row.index), row.expected)
+            << row.number << " " << row.index;
+    }
 }
 
 TEST(NthRoot, OddRootOfANegativeNumberIsReal) {
     struct Row {
         std::int32_t number;
         std::int32_t index;
-        float expected;
+        double expected;
     };
     const Row rows[] = {
-        {-8, 3, -2.0f},    {-27, -3, -1.0f / 3.0f}, {-32, 5, -2.0f},   {-1, 7, -1.0f},
-        {kMin, 31, -2.0f}, {-8, 1, -8.0f},          {-8, -1, -0.125f},
+        {-8, 3, -2.0},    {-27, -3, -1.0 / 3.0}, {-32, 5, -2.0},   {-1, 7, -1.0},
+        {kMin, 31, -2.0}, {-8, 1, -8.0},         {-8, -1, -0.125},
     };
     for (const Row& row : rows) {
-        EXPECT_FLOAT_EQ(calculator::nthRoot(row.number, row.index), row.expected)
+        EXPECT_DOUBLE_EQ(calculator::nthRoot(row.number, row.index), row.expected)
             << row.number << " " << row.index;
     }
     // An even index keeps nan; index 0 keeps pow's result for an infinite
@@ -234,7 +254,7 @@ TEST(NthRoot, OddRootOfANegativeNumberIsReal) {
     EXPECT_TRUE(std::isnan(calculator::nthRoot(-8, 2)));
     EXPECT_TRUE(std::isnan(calculator::nthRoot(-16, -4)));
     EXPECT_EQ(calculator::nthRoot(-8, 0), std::pow(-8.0, INFINITY));
-    EXPECT_EQ(calculator::nthRoot(8, 3), 2.0f);
+    EXPECT_DOUBLE_EQ(calculator::nthRoot(8, 3), 2.0);
 }
 
 // Within a few units in the last place of the true value, which the rows give
