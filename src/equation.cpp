@@ -255,6 +255,9 @@ double scaledQuotient(double n, double d, int scale) {
     if (n == 0) {
         return 0;
     }
+    if (!std::isfinite(n)) {
+        return n / d;  // an overflow upstream: beyond double, as it stays
+    }
     const int en = exponentOf(n);
     const int ed = exponentOf(d);
     return std::ldexp(std::ldexp(n, -en) / std::ldexp(d, -ed), en - ed + scale);

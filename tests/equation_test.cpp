@@ -181,6 +181,8 @@ TEST(LinearSystem, MalformedSingularOrOutOfRangeSystemsGetAMessage) {
         {"1e400x+1y=3", "1x-1y=1", Reason::notInForm},
         {"1e-300x+0y=1e300", "0x+1y=1", Reason::beyondRange},
         {"1x+1y=1e308", "1x-1y=-1e308", Reason::beyondRange},
+        // Scaled, c reaches beyond double on the way: the double method.
+        {"1e-300x+1e-300y=1e300", "1x-1y=1", Reason::beyondRange},
     });
 }
 
