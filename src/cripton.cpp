@@ -516,8 +516,13 @@ struct FreeBlock {
 
 enum class StreamResult { kDone, kReadFailed, kWriteFailed, kCancelled };
 
-// Streams in through the key into out; bytesRead counts what was read.
-StreamResult transform(int in, int out, const std::string& key, off_t& bytesRead) {
+// Streams in through the key into out; bytesRead counts what was read. An
+// input that holds more than its stated size is refused at the block that
+// passes it, before that block is written: a kernel file whose size says
+// nothing of its content (/proc/self/pagemap states 0 bytes and holds about
+// 256 GiB) would otherwise be read until the disk is full.
+StreamResult transform(int in, int out, const std::string& key, off_t statedSize,
+                       off_t& bytesRead) {
     bytesRead = 0;
     const std::unique_ptr<unsigned char, FreeBlock> block(
         static_cast<unsigned char*>(std::aligned_alloc(kBlockAlignment, kBlockSize)));
@@ -539,6 +544,9 @@ StreamResult transform(int in, int out, const std::string& key, off_t& bytesRead
         }
         const std::size_t count = static_cast<std::size_t>(got);
         bytesRead += static_cast<off_t>(count);
+        if (bytesRead > statedSize) {
+            return StreamResult::kReadFailed;
+        }
         phase = xorWithKey(block.get(), count, pattern, key.size(), phase);
         if (!writeAll(out, block.get(), count)) {
             return cancelRequested ? StreamResult::kCancelled : StreamResult::kWriteFailed;
@@ -676,7 +684,7 @@ Status replaceOutput(int in, const struct stat& input, const std::string& key,
     off_t bytesRead = 0;
     if (prepareTemporary(out, plan)) {
         reserveSpace(out, input.st_size);
-        result = transform(in, out, key, bytesRead);
+        result = transform(in, out, key, input.st_size, bytesRead);
     }
     if (result == StreamResult::kDone && !inputUnchanged(in, input, bytesRead)) {
         result = StreamResult::kReadFailed;
@@ -724,7 +732,7 @@ Status writeDirectly(int in, const struct stat& input, const std::string& key,
     if (flags >= 0 && ::fcntl(out, F_SETFL, flags & ~O_NONBLOCK) == 0) {
         const WorkSignals signals(interrupt);
         off_t bytesRead = 0;
-        result = transform(in, out, key, bytesRead);
+        result = transform(in, out, key, input.st_size, bytesRead);
         if (result == StreamResult::kDone && !inputUnchanged(in, input, bytesRead)) {
             result = StreamResult::kReadFailed;
         }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
 #include <set>
@@ -471,6 +473,44 @@ TEST_F(Cipher, InputWhoseSizeIsNotWhatCanBeReadIsRefused) {
     if (tried == 0) {
         GTEST_SKIP() << "no file here reports a size other than its content's";
     }
+}
+
+// Runs body in a child process and returns its exit status, or -1 when it
+// did not exit by itself; what body sets up (limits) dies with the child.
+int exitStatusInChild(const std::function<int()>& body) {
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(body());
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+// /proc/self/pagemap states 0 bytes and holds about 256 GiB: it is refused at
+// its first block, with nothing written. The child's file-size limit only
+// bounds a read that would go on: such a read fails the write instead.
+TEST_F(Cipher, InputHoldingMoreThanItsSizeIsRefusedAtOnce) {
+    const char* const path = "/proc/self/pagemap";
+    const int probe = ::open(path, O_RDONLY);
+    if (probe < 0) {
+        GTEST_SKIP() << path << " cannot be read here";
+    }
+    ::close(probe);
+    constexpr int kFailedToSetUp = 100;
+    const int status = exitStatusInChild([path] {
+        const rlimit limit{rlim_t{16} << 20, rlim_t{16} << 20};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            return kFailedToSetUp;
+        }
+        const Outcome outcome = encrypt(path, "out", "Key");
+        return outcome ? static_cast<int>(*outcome) : 99;
+    });
+    ASSERT_NE(status, kFailedToSetUp);
+    EXPECT_EQ(status, static_cast<int>(Reason::kUnreadableInput));
+    EXPECT_EQ(namesHere(), std::set<std::string>{});
 }
 
 // Needs about 2 GiB of free disk and some seconds, so it runs only when
