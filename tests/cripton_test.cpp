@@ -388,6 +388,65 @@ TEST_F(Cipher, NewOutputGetsTheUsualModeForTheUmask) {
     EXPECT_EQ(status.st_mode & 07777, 0644u);
 }
 
+// What a command printed on standard output; false when it failed.
+bool commandOutput(const std::string& command, std::string& printed) {
+    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) {
+        return false;
+    }
+    printed.clear();
+    char chunk[4096];
+    for (std::size_t got; (got = fread(chunk, 1, sizeof chunk, pipe)) > 0;) {
+        printed.append(chunk, got);
+    }
+    return pclose(pipe) == 0;
+}
+
+// The file's ACL as getfacl writes it, without the header that names it.
+std::string aclOf(const std::string& file) {
+    std::string acl;
+    EXPECT_TRUE(commandOutput("getfacl --omit-header '" + file + "'", acl)) << file;
+    return acl;
+}
+
+// A new output gets exactly what a plain new file of its folder gets: the
+// folder's default ACL, masked by the mode 0666 as for any new file, and no
+// permission the cipher adds on top. A folder whose default ACL gives the
+// group and others nothing keeps the deciphered text from them; a named
+// user's entry keeps its writing.
+TEST_F(Cipher, NewOutputGetsTheDefaultAclOfItsFolder) {
+    std::string ignored;
+    fs::create_directory("probe");
+    if (!commandOutput("setfacl -d -m u::rw probe", ignored)) {
+        GTEST_SKIP() << "no default ACLs here, or no setfacl";
+    }
+    struct Case {
+        const char* what;
+        const char* defaults;  // setfacl -d -m entries for the folder
+    };
+    const Case cases[] = {
+        {"nothing for the group and others", "u::rw,g::-,o::-"},
+        {"a named user may write", "u::rw,g::r,o::-,u:1:rw"},
+        {"everyone may read", "u::rw,g::r,o::r"},
+    };
+    writeFile("in", "secret text\n");
+    const mode_t oldMask = umask(022);
+    int folder = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = "folder" + std::to_string(folder++);
+        fs::create_directory(dir);
+        ASSERT_TRUE(commandOutput(std::string("setfacl -d -m ") + c.defaults + " " + dir, ignored));
+        const int plain = ::open((dir + "/plain").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        ASSERT_GE(plain, 0);
+        ::close(plain);
+        EXPECT_EQ(encrypt("in", dir + "/out", "Key"), kDone);
+        EXPECT_EQ(aclOf(dir + "/out"), aclOf(dir + "/plain"));
+        EXPECT_EQ(fs::status(dir + "/out").permissions(), fs::status(dir + "/plain").permissions());
+    }
+    umask(oldMask);
+}
+
 TEST_F(Cipher, SameFileUnderAnyNameIsTransformedInPlace) {
     const std::string data = "secret data\n";
     struct Case {
