@@ -98,6 +98,10 @@ int outputError() {
     return terminal::outputError();
 }
 
+int inputError() {
+    return terminal::inputError();
+}
+
 void printInLocaleCharset(std::string_view text) {
     if (!terminal::localeIsUtf8()) {
         std::cout << text;

@@ -221,8 +221,9 @@ CommandLine readCommandLine(int argc, char** argv) {
     }
 }
 
-// The reason of a failed write of standard output, in words.
-std::string outputFailureReason(int error) {
+// The reason of a failed write of standard output or read of standard
+// input, in words.
+std::string systemErrorInWords(int error) {
     switch (error) {
         case ENOSPC: return "spazio esaurito sul dispositivo";
         case EDQUOT: return "quota del disco superata";
@@ -230,20 +231,21 @@ std::string outputFailureReason(int error) {
         case EPIPE: return "la pipe e' stata chiusa";
         case EIO: return "errore di input/output";
         case EBADF: return "lo standard output e' chiuso";
+        case EISDIR: return "\xE8 una cartella";
         default: return "errore di sistema " + std::to_string(error);
     }
 }
 
 // A run whose standard output could not be written, all of it or a part,
-// says so once on standard error and ends with status 1; a mistake on the
-// command line keeps its 2.
+// says so once on standard error and ends with status 1 (a session that
+// could not read its input too); a mistake on the command line keeps its 2.
 int exitStatus(int status) {
     const int error = console::outputError();
-    if (error == 0 || status != 0) {
+    if (error == 0 || status > 1) {
         return status;
     }
     std::cerr << "zentrocalc: impossibile scrivere lo standard output: "
-              << outputFailureReason(error) << "\n"
+              << systemErrorInWords(error) << "\n"
               << std::flush;
     return 1;
 }
@@ -1290,10 +1292,12 @@ void drawChart() {
     }
 }
 
-// The interactive session, from the banner to the farewell. A session whose
-// output fails still runs every command it is given: its files and its
-// history are the user's work.
-void runSession() {
+// The interactive session, from the banner to the farewell; the run's status.
+// A session whose output fails still runs every command it is given: its
+// files and its history are the user's work. A standard input that could not
+// be read (a directory) ended there: that is said before the farewell, and
+// the status is 1, as other tools give.
+int runSession() {
     startUp();
     std::string line;
     bool firstPrompt = true;
@@ -1353,7 +1357,14 @@ void runSession() {
         console::endCommand();
         lineEnd(2);
     }
+    const int inputError = console::inputError();
+    if (inputError != 0) {
+        std::cout << "Errore: impossibile leggere lo standard input: "
+                  << systemErrorInWords(inputError);
+        lineEnd(2);
+    }
     leave();
+    return inputError != 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -1365,7 +1376,7 @@ int main(int argc, char** argv) {
     console::start();
     int status = 0;
     switch (readCommandLine(argc, argv)) {
-        case CommandLine::kSession: runSession(); break;
+        case CommandLine::kSession: status = runSession(); break;
         case CommandLine::kHelp: console::printInLocaleCharset(helpText()); break;
         case CommandLine::kVersion: console::printInLocaleCharset(versionText()); break;
         case CommandLine::kMistake: status = 2; break;

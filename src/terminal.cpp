@@ -122,6 +122,11 @@ bool refusing() {
 // fails nothing.
 int outputFailure = 0;
 
+// The error of the first read of standard input that failed otherwise than
+// by an interruption (a directory as standard input, a device error); 0
+// while none has. Such a read ends the input.
+int inputFailure = 0;
+
 // Waits until a descriptor that was made non-blocking (by whoever shares it)
 // takes bytes again: a full terminal or pipe is not a failed write.
 bool waitUntilWritable() {
@@ -591,13 +596,23 @@ ssize_t readUnlessInterrupted(char* into, std::size_t size) {
     return ::read(STDIN_FILENO, into, size);
 }
 
+// Waits until standard input, made non-blocking by whoever shares its file
+// (O_NONBLOCK), has bytes or has ended: a read that finds nothing there yet is
+// not the end of the input. False with errno set when the wait was
+// interrupted or failed.
+bool waitUntilReadable() {
+    struct pollfd wait = {STDIN_FILENO, POLLIN, 0};
+    return poll(&wait, 1, -1) > 0;
+}
+
 // Standard input when no line is edited. Output is flushed right before the
 // program may wait for input, that is before each read of the descriptor
 // that is not a regular file's, and not before each read of the stream: a
 // thousand answers already waiting
 // in a pipe then cost no write each, and a person still sees every prompt
-// before the program waits. Read errors other than an interruption end the
-// input, as they end a stream.
+// before the program waits. A read that would wait on a non-blocking
+// standard input waits; read errors other than an interruption end the
+// input, as they end a stream, and are kept for inputError().
 class PlainInputBuffer : public InputBuffer {
 protected:
     int_type underflow() override {
@@ -619,11 +634,19 @@ protected:
             got = readUnlessInterrupted(buffer_, sizeof buffer_);
             // Kept before showing the prompt again, whose calls set errno.
             error = got < 0 ? errno : 0;
+            if (error == EAGAIN || error == EWOULDBLOCK) {
+                // Read again once something has come; an interrupted wait
+                // is taken as an interrupted read.
+                error = waitUntilReadable() ? EINTR : errno;
+            }
             if (error == EINTR && interrupted && !commandRunning) {
                 promptAgain();
             }
         } while (error == EINTR);
         if (got <= 0) {
+            if (error != 0 && inputFailure == 0) {
+                inputFailure = error;
+            }
             return traits_type::eof();
         }
         setg(buffer_, buffer_, buffer_ + got);
@@ -971,6 +994,10 @@ int outputError() {
     return outputFailure;
 }
 
+int inputError() {
+    return inputFailure;
+}
+
 InputBuffer* plainInput() {
     return plainInputBuffer;
 }
@@ -1035,10 +1062,15 @@ Arrival readBytes(std::string& into, int timeoutMs) {
         }
         char chunk[4096];
         const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) {
+        // A terminal made non-blocking by whoever shares it may have nothing
+        // after all: the wait goes on.
+        if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
             continue;
         }
         if (got <= 0) {
+            if (got < 0 && inputFailure == 0) {
+                inputFailure = errno;
+            }
             return Arrival::kEnd;
         }
         into.append(chunk, static_cast<std::size_t>(got));

@@ -61,6 +61,11 @@ void finish();
 // reader that went away does not end the program.
 int outputError();
 
+// The error number (errno) of the first read of standard input that failed
+// otherwise than by an interruption (a directory given as standard input),
+// 0 when none has; the input ended there.
+int inputError();
+
 // Gives the terminal back its own settings, if the editor holds it; the
 // editor takes it again for the next line it edits. Called before a shell
 // command.

@@ -132,6 +132,24 @@ TEST_F(InAFreshDirectory, ASessionWhoseOutputFailsStillRunsItsCommandsAndEndsWit
     }
 }
 
+// A standard input that cannot be read (a directory) is not an ordinary end
+// of input: the run says so before its farewell and ends with status 1.
+TEST_F(InAFreshDirectory, AStandardInputThatCannotBeReadIsReportedWithStatus1) {
+    sandbox::Request request = requestIn(dir_, {}, "");
+    request.prefix = {kShell, "-c", "exec \"$0\" <."};
+    const sandbox::Result run = sandbox::run(request);
+    EXPECT_TRUE(sandbox::exitedWith(run, 1)) << sandbox::describeEnd(run);
+    EXPECT_EQ(run.errors, "");
+    const std::string expected =
+        "Cosa vuoi fare?\n\nPath: \n\n"
+        "Errore: impossibile leggere lo standard input: \xE8 una cartella\n\n"
+        "Ok,sto uscendo...\n\n";
+    EXPECT_TRUE(
+        run.output.size() > expected.size() &&
+        run.output.compare(run.output.size() - expected.size(), expected.size(), expected) == 0)
+        << run.output;
+}
+
 // Once standard output has failed, nothing can reach anyone: a password of
 // the largest length stops at its next block instead of drawing two
 // gibibytes of random bytes. Counted by the random source's calls, which
