@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -1367,9 +1368,7 @@ int runSession() {
     return inputError != 0 ? 1 : 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     // The console comes first, so that the help text too reaches a UTF-8
     // terminal in its screen form, and a failed write is recorded from the
     // first byte.
@@ -1383,4 +1382,28 @@ int main(int argc, char** argv) {
     }
     console::finish();
     return exitStatus(status);
+}
+
+}  // namespace
+
+// The one place where an allocation failure that no part of the program
+// handles ends up: with too little memory to start (a tiny address-space
+// limit, where the console's buffers cannot be had), or to go on, the
+// program says so with one write of its own, past the buffers, and ends with
+// status 1 instead of aborting.
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        try {
+            console::finish();
+        } catch (const std::bad_alloc&) {
+            // The pending output is lost; the message still goes out.
+        }
+        static const char kMessage[] = "Errore: memoria insufficiente per eseguire Zentrocalc.\n";
+        if (write(STDOUT_FILENO, kMessage, sizeof kMessage - 1) < 0) {
+            // Nothing more can be said.
+        }
+        return 1;
+    }
 }

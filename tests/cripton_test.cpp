@@ -430,21 +430,27 @@ TEST_F(Cipher, NewOutputGetsTheDefaultAclOfItsFolder) {
         {"everyone may read", "u::rw,g::r,o::r"},
     };
     writeFile("in", "secret text\n");
-    const mode_t oldMask = umask(022);
+    struct UsualMask {
+        mode_t old = umask(022);
+        ~UsualMask() {
+            umask(old);
+        }
+    } const mask;
     int folder = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string dir = "folder" + std::to_string(folder++);
-        fs::create_directory(dir);
-        ASSERT_TRUE(commandOutput(std::string("setfacl -d -m ") + c.defaults + " " + dir, ignored));
-        const int plain = ::open((dir + "/plain").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        const std::string place = "folder" + std::to_string(folder++);
+        fs::create_directory(place);
+        ASSERT_TRUE(
+            commandOutput(std::string("setfacl -d -m ") + c.defaults + " " + place, ignored));
+        const int plain = ::open((place + "/plain").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
         ASSERT_GE(plain, 0);
         ::close(plain);
-        EXPECT_EQ(encrypt("in", dir + "/out", "Key"), kDone);
-        EXPECT_EQ(aclOf(dir + "/out"), aclOf(dir + "/plain"));
-        EXPECT_EQ(fs::status(dir + "/out").permissions(), fs::status(dir + "/plain").permissions());
+        EXPECT_EQ(encrypt("in", place + "/out", "Key"), kDone);
+        EXPECT_EQ(aclOf(place + "/out"), aclOf(place + "/plain"));
+        EXPECT_EQ(fs::status(place + "/out").permissions(),
+                  fs::status(place + "/plain").permissions());
     }
-    umask(oldMask);
 }
 
 TEST_F(Cipher, SameFileUnderAnyNameIsTransformedInPlace) {
