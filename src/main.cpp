@@ -400,7 +400,10 @@ void viewOrClearHistory() {
         // files get every byte. A view stopped by Ctrl-C or by a failed write
         // leaves nothing more to say.
         memoryh::load_history();
-        memoryh::printHistory(std::cout, historyViewForm());
+        const auto shown = memoryh::printHistory(std::cout, historyViewForm());
+        if (!shown && shown.reason == memoryh::Reason::kNoMemory) {
+            printMessage("Errore: memoria insufficiente per mostrare la cronologia");
+        }
     } else if (answer == "c") {
         memoryh::clear_history();
         console::forgetCommandLines();
@@ -1216,9 +1219,15 @@ bool fitsChartValue(double number) {
     return number < static_cast<double>(std::numeric_limits<int>::max()) + 1.0;
 }
 
+// The message for a chart that memory has no room for.
+constexpr const char* kChartNoMemory = "Errore: memoria insufficiente per il grafico";
+
 // Asks for values and labels until a number of -1 or less. False when input
-// ended first: the command then stops without a chart.
-bool readChartData(Charts::Data& data) {
+// ended first: the command then stops without a chart. A datum that memory
+// has no room for empties data and sets noRoom; the dialogue still reads its
+// data to their end, so that none of them reaches the command prompt, and no
+// chart is drawn.
+bool readChartData(Charts::Data& data, bool& noRoom) {
     std::string storage;
     for (;;) {
         console::printOnNewLine("Inerisci il dato numerico (o '-1' per finire l'inserimento) :");
@@ -1239,7 +1248,10 @@ bool readChartData(Charts::Data& data) {
         if (!console::readLineViewOrError(label, storage)) {
             return false;
         }
-        Charts::addDatum(data, label, static_cast<int>(number));
+        if (!noRoom && !Charts::addDatum(data, label, static_cast<int>(number))) {
+            noRoom = true;
+            data = Charts::Data{};  // its memory back for the reads to come
+        }
     }
 }
 
@@ -1277,7 +1289,12 @@ void drawChart() {
         }
     }
     Charts::Data data;
-    if (!readChartData(data)) {
+    bool noRoom = false;
+    if (!readChartData(data, noRoom)) {
+        return;
+    }
+    if (noRoom) {
+        printMessage(kChartNoMemory);
         return;
     }
     if (data.count == 0) {
@@ -1290,6 +1307,8 @@ void drawChart() {
     if (!drawn && drawn.reason == Charts::Reason::kZeroTotal) {
         std::cout << "Errore: il totale dei dati \xE8 0, le percentuali non si possono calcolare";
         lineEnd();
+    } else if (!drawn && drawn.reason == Charts::Reason::kNoMemory) {
+        printMessage(kChartNoMemory);
     }
 }
 

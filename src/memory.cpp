@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <thread>
 
@@ -326,12 +327,11 @@ std::uint64_t finishDigest(const Digest& digest) {
     return mixFinal(value);
 }
 
-// Reads the first length bytes of the file a chunk at a time, handing each
-// chunk to use; returns how many bytes there were (fewer when the file is
-// shorter now).
+// Reads the first length bytes of the file a chunk at a time into chunk (of
+// kChunkSize bytes), handing each chunk to use; returns how many bytes there
+// were (fewer when the file is shorter now).
 template <typename Use>
-std::uint64_t readFirstBytes(int fd, std::uint64_t length, Use use) {
-    char chunk[kChunkSize];
+std::uint64_t readFirstBytes(int fd, std::uint64_t length, char* chunk, Use use) {
     std::uint64_t done = 0;
     while (done < length) {
         const std::size_t wanted =
@@ -349,10 +349,10 @@ std::uint64_t readFirstBytes(int fd, std::uint64_t length, Use use) {
     return done;
 }
 
-bool firstBytesHaveDigest(int fd, std::uint64_t length, std::uint64_t expected) {
+bool firstBytesHaveDigest(int fd, std::uint64_t length, char* chunk, std::uint64_t expected) {
     Digest digest;
     const std::uint64_t read = readFirstBytes(
-        fd, length,
+        fd, length, chunk,
         [&digest](const char* bytes, std::size_t count) { addToDigest(digest, bytes, count); });
     return read == length && finishDigest(digest) == expected;
 }
@@ -367,9 +367,21 @@ struct HeldCharacter {
     int needed = 0;
 };
 
-// The view's block, with the character it holds in the UTF-8 form.
+// The view's block, with the character it holds in the UTF-8 form and the
+// chunk (kChunkSize bytes) that the file is read into where its bytes are not
+// read straight into the block.
 struct OutputBlock : outblock::Block {
+    char* chunk = nullptr;
     HeldCharacter held{};
+};
+
+// The memory a view works in: far too much for the stack of a program run
+// with a small one (a stack of 128 KiB runs bash, python and grep), so it is
+// allocated for each view. Not filled first: only the pages the view uses
+// are touched.
+struct ViewMemory {
+    char block[kBlockSize];
+    char chunk[kChunkSize];
 };
 
 using outblock::emit;
@@ -486,7 +498,7 @@ void putShown(OutputBlock& block, const char* bytes, std::size_t count, Shown sh
 // block.
 std::uint64_t putFirstBytes(int fd, std::uint64_t length, OutputBlock& block, Shown shown,
                             Digest* digest) {
-    char chunk[kChunkSize];
+    char* const chunk = block.chunk;
     std::uint64_t done = 0;
     char last = '\n';
     while (done < length && !block.failed) {
@@ -540,7 +552,7 @@ void putCopy(FileCopy& copy, OutputBlock& block, Shown shown) {
     if (!sameIdentity(now, copy.seen)) {
         const bool stillThere =
             copy.digested
-                ? firstBytesHaveDigest(file.fd, copy.length, copy.digest)
+                ? firstBytesHaveDigest(file.fd, copy.length, block.chunk, copy.digest)
                 : sameFile(now, copy.seen) && static_cast<std::uint64_t>(now.size) >= copy.length;
         if (!stillThere) {
             return;
@@ -688,8 +700,11 @@ void load_history() {
 }
 
 outcome::Status<Reason> printHistory(std::ostream& out, Shown shown) {
-    char bytes[kBlockSize];
-    OutputBlock block{{out, bytes, 0, false}};
+    const std::unique_ptr<ViewMemory> memory(new (std::nothrow) ViewMemory);
+    if (!memory) {
+        return outcome::failure<std::monostate>(Reason::kNoMemory);
+    }
+    OutputBlock block{{out, memory->block, 0, false}, memory->chunk};
     put(block, kHeading, sizeof kHeading - 1);
     std::size_t copy = 0;
     for (std::size_t entry = 0; entry <= function_history.size() && !block.failed; ++entry) {
