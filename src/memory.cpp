@@ -536,24 +536,46 @@ std::uint64_t putFirstBytes(int fd, std::uint64_t length, OutputBlock& block, Sh
     return done;
 }
 
+// True when the first length bytes of the file (of size bytes) end at a
+// line end of it: the last of them is a newline, or they are the whole file,
+// or the byte after them is the newline that an append puts after a last
+// line that had none.
+bool endsAtALineEnd(int fd, std::uint64_t length, std::uint64_t size) {
+    if (length == 0 || length == size) {
+        return true;
+    }
+    char around[2] = {0, 0};
+    return pread(fd, around, 2, static_cast<off_t>(length - 1)) == 2 &&
+           (around[0] == '\n' || around[1] == '\n');
+}
+
 // Puts a copy of the file when the file still starts with its bytes. When
 // the file is as it was at the load (or after this run's appends since), its
 // identity tells and nothing is read twice; otherwise the digest of the copy
 // is checked first. A copy is digested on its first view, in the same pass
 // that shows it. A copy never shown whose file another program changed since
 // the load, within the moment between a load and its view, is taken as the
-// file's first bytes now when the file is still the same and long enough.
+// file's first bytes now when the file is still the same, long enough, and
+// those bytes end at one of its line ends; otherwise it shows nothing. The
+// look and the bytes shown are taken under the shared turn, in which no
+// other run clears, rewrites or appends to the file: a view shows whole lines
+// of one state of it.
 void putCopy(FileCopy& copy, OutputBlock& block, Shown shown) {
     const Descriptor file{openRegularFile(O_RDONLY)};
+    if (file.fd < 0) {
+        return;
+    }
+    takeTurn(file.fd, LOCK_SH);
     FileIdentity now{};
-    if (file.fd < 0 || !identify(file.fd, now)) {
+    if (!identify(file.fd, now)) {
         return;
     }
     if (!sameIdentity(now, copy.seen)) {
+        const auto size = static_cast<std::uint64_t>(now.size);
         const bool stillThere =
-            copy.digested
-                ? firstBytesHaveDigest(file.fd, copy.length, block.chunk, copy.digest)
-                : sameFile(now, copy.seen) && static_cast<std::uint64_t>(now.size) >= copy.length;
+            copy.digested ? firstBytesHaveDigest(file.fd, copy.length, block.chunk, copy.digest)
+                          : sameFile(now, copy.seen) && size >= copy.length &&
+                                endsAtALineEnd(file.fd, copy.length, size);
         if (!stillThere) {
             return;
         }
