@@ -288,6 +288,13 @@ std::string pathFollowed(const std::string& output) {
     if (fd < 0) {
         return {};
     }
+    // A file removed meanwhile names nothing any more: it is a new output.
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || status.st_nlink == 0) {
+        ::close(fd);
+        errno = ENOENT;
+        return {};
+    }
     // The descriptor's own path names the very file opened; where /proc is
     // not there to tell it, the name is resolved again.
     char path[PATH_MAX];
