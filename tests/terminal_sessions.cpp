@@ -1438,7 +1438,14 @@ TEST(ThroughPipes, ANonBlockingInputIsWaitedFor) {
         ASSERT_LT(Clock::now(), giveUp) << "the program neither waited nor ended";
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    // A program that took the empty read for the end may be gone by now: its
+    // pipe refuses the bytes instead of ending the test by SIGPIPE.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    sigaction(SIGPIPE, &ignore, &previous);
     sandbox::sendInput(running, "h\nx\n");
+    sigaction(SIGPIPE, &previous, nullptr);
     close(running.toProgram);
     running.toProgram = -1;
     for (ssize_t got; (got = read(running.fromProgram, chunk, sizeof chunk)) > 0;) {
