@@ -6,9 +6,7 @@
 // Every dialogue recovers a read of its own that failed before it returns, so
 // the command loop only ever meets a stream that is good or at its end.
 #include <errno.h>
-#include <fcntl.h>
 #include <getopt.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -29,6 +27,7 @@
 #include "equation.h"
 #include "expression.h"
 #include "gencode.h"
+#include "launch.h"
 #include "memory.h"
 #include "version.h"
 
@@ -38,9 +37,6 @@ using console::lineEnd;
 using console::printMessage;
 using console::printNumber;
 using console::printPath;
-
-// The maker's web site; fixed page paths are appended to it.
-constexpr const char* kSiteAddress = "https://zentrocalc.example";
 
 // The shell prompt carries the program's title while it runs and is put back
 // to the usual Debian prompt when it ends.
@@ -53,50 +49,6 @@ constexpr int kFarewellPauseMs = 750;
 
 constexpr const char* kRightsNoticeStartUp = "Tutti i diritti sono riservati a Zentrocalc TM";
 constexpr const char* kRightsNoticeRedraw = "Tutti i diritti sono riservati a Zentrocalc\xA9";
-
-// The program must work the same where the shell, the terminal or the web
-// opener does nothing, so only the web pages at a terminal look at the result
-// (what system returns). What the commands say on the error channel (a
-// missing `open`, `clear` without a terminal) is kept off it too, since the
-// program never writes there. A stop (Ctrl-Z) while the shell is being
-// started could freeze the job for good, so stop signals are held until the
-// command is over.
-int runShell(const std::string& command) {
-    console::prepareForShell();
-    const int savedErrors = dup(STDERR_FILENO);
-    const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (devNull >= 0) {
-        dup2(devNull, STDERR_FILENO);
-        close(devNull);
-    }
-    int status = -1;
-    {
-        const console::StopSignalsHeld stopsHeld;
-        status = std::system(command.c_str());
-    }
-    if (savedErrors >= 0) {
-        dup2(savedErrors, STDERR_FILENO);
-        close(savedErrors);
-    }
-    return status;
-}
-
-bool succeeded(int shellStatus) {
-    return shellStatus != -1 && WIFEXITED(shellStatus) && WEXITSTATUS(shellStatus) == 0;
-}
-
-// The page opens with `open`, as always. At a terminal, where that did not
-// work (Linux has no `open` of its own), the platform's opener is tried, and
-// when none opened the page its address is shown, so that the user can.
-void openSitePage(const std::string& path) {
-    const std::string address = std::string(kSiteAddress) + path;
-    const int status = runShell("open " + address);
-    if (!console::atTerminal() || succeeded(status) || console::openInBrowser(address)) {
-        return;
-    }
-    std::cout << "Apri questo indirizzo nel browser: " << address;
-    lineEnd();
-}
 
 void printInvalidCommand(int leadingLineEnds) {
     lineEnd(leadingLineEnds);
@@ -154,10 +106,10 @@ std::string helpText() {
            "cartella di lavoro. Il manuale completo: man zentrocalc\n"
            "\n"
            "Segnala i problemi su: " +
-           kSiteAddress +
+           launch::kSiteAddress +
            "/feedback\n"
            "Sito del programma: " +
-           kSiteAddress + "\n";
+           launch::kSiteAddress + "\n";
 }
 
 // The name and version, the copyright line and the licence terms, in the
@@ -169,7 +121,7 @@ std::string versionText() {
            "Il programma si pu\xF2 usare cos\xEC com'\xE8, senza alcuna garanzia; copiarlo,\n"
            "modificarlo o ridistribuirlo richiede il permesso scritto di Zentrocalc.\n"
            "Termini e condizioni: " +
-           kSiteAddress + "/terms%20and%20conditions.md\n";
+           launch::kSiteAddress + "/terms%20and%20conditions.md\n";
 }
 
 enum class CommandLine { kSession, kHelp, kVersion, kMistake };
@@ -254,7 +206,7 @@ int exitStatus(int status) {
 // The title assignment reaches only the child shell; at a terminal the
 // window gets the title through the terminal's own sequence too.
 void startUp() {
-    runShell(kTitlePromptCommand);
+    launch::runShell(kTitlePromptCommand);
     console::showTitle("Zentrocalc");
     printBanner(kRightsNoticeStartUp);
     lineEnd(2);
@@ -274,7 +226,7 @@ bool promptForCommand(std::string& line) {
 }
 
 void leave() {
-    runShell(kRestorePromptCommand);
+    launch::runShell(kRestorePromptCommand);
     std::cout << "Ok,sto uscendo...";
     lineEnd(2);
     console::pause(kFarewellPauseMs);
@@ -349,9 +301,9 @@ void showInformationPages() {
         return;
     }
     switch (page) {
-        case 1: openSitePage("/privacy.md"); break;
-        case 2: openSitePage("/terms%20and%20conditions.md"); break;
-        case 3: openSitePage("/programsfile/info"); break;
+        case 1: launch::openSitePage("/privacy.md"); break;
+        case 2: launch::openSitePage("/terms%20and%20conditions.md"); break;
+        case 3: launch::openSitePage("/programsfile/info"); break;
         default: printInvalidCommand(1); break;
     }
 }
@@ -375,7 +327,7 @@ void openSettings() {
 }
 
 void redrawScreen() {
-    runShell("clear");
+    launch::runShell("clear");
     printBanner(kRightsNoticeRedraw);
 }
 
@@ -1339,7 +1291,7 @@ int runSession() {
             // kept to record.
             printInvalidCommand(1);
         } else if (line == "helpsite") {
-            openSitePage("/feedback");
+            launch::openSitePage("/feedback");
         } else if (!controlgeneral::isOneorWord(line)) {
             printInvalidCommand(1);
         } else {

@@ -110,4 +110,14 @@ void print_history();
 // Empties the list and the file.
 void clear_history();
 
+// The end of the file: at most its last maxBytes bytes, read whatever the
+// file's size, and whether its first line is cut (the file is longer). Empty
+// when the file is missing or not a regular file. For recall at the
+// terminal; it changes nothing in the list.
+struct Tail {
+    std::string bytes;
+    bool cut = false;
+};
+Tail readTail(std::size_t maxBytes);
+
 }  // namespace memoryh
