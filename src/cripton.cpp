@@ -547,13 +547,26 @@ bool copyExtendedAttributes(const std::string& path, int out) {
 // set-user or set-group ID, which must not pass to new content). The mode
 // comes last, as setting an ACL sets the group bits too. A new output keeps
 // what it was created with. False when any of them cannot be kept.
+// The old file's attributes are read through the folder opened once, by the
+// path of a descriptor that names the file itself (/proc/self/fd), which
+// needs no permission to read it; by its path where /proc is missing.
 bool prepareTemporary(int out, const OutputPlan& plan) {
     if (plan.kind != OutputKind::kExisting) {
         return true;
     }
-    return ::fchown(out, plan.status.st_uid, plan.status.st_gid) == 0 &&
-           copyExtendedAttributes(plan.target, out) &&
-           ::fchmod(out, plan.status.st_mode & 0777) == 0;
+    const int old = ::openat(plan.folder.fd, plan.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (old < 0) {
+        return false;
+    }
+    const std::string throughDescriptor = "/proc/self/fd/" + std::to_string(old);
+    struct stat status {};
+    const bool named = ::stat(throughDescriptor.c_str(), &status) == 0 &&
+                       status.st_dev == plan.status.st_dev && status.st_ino == plan.status.st_ino;
+    const bool kept = ::fchown(out, plan.status.st_uid, plan.status.st_gid) == 0 &&
+                      copyExtendedAttributes(named ? throughDescriptor : plan.target, out) &&
+                      ::fchmod(out, plan.status.st_mode & 0777) == 0;
+    ::close(old);
+    return kept;
 }
 
 // --- The transformation -----------------------------------------------------
