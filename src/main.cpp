@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -174,8 +175,9 @@ CommandLine readCommandLine(int argc, char** argv) {
     }
 }
 
-// The reason of a failed write of standard output, in words.
-std::string outputFailureReason(int error) {
+// The reason of a failed write of standard output or read of standard
+// input, in words.
+std::string systemErrorInWords(int error) {
     switch (error) {
         case ENOSPC: return "spazio esaurito sul dispositivo";
         case EDQUOT: return "quota del disco superata";
@@ -183,20 +185,21 @@ std::string outputFailureReason(int error) {
         case EPIPE: return "la pipe e' stata chiusa";
         case EIO: return "errore di input/output";
         case EBADF: return "lo standard output e' chiuso";
+        case EISDIR: return "\xE8 una cartella";
         default: return "errore di sistema " + std::to_string(error);
     }
 }
 
 // A run whose standard output could not be written, all of it or a part,
-// says so once on standard error and ends with status 1; a mistake on the
-// command line keeps its 2.
+// says so once on standard error and ends with status 1 (a session that
+// could not read its input too); a mistake on the command line keeps its 2.
 int exitStatus(int status) {
     const int error = console::outputError();
-    if (error == 0 || status != 0) {
+    if (error == 0 || status > 1) {
         return status;
     }
     std::cerr << "zentrocalc: impossibile scrivere lo standard output: "
-              << outputFailureReason(error) << "\n"
+              << systemErrorInWords(error) << "\n"
               << std::flush;
     return 1;
 }
@@ -350,7 +353,10 @@ void viewOrClearHistory() {
         // files get every byte. A view stopped by Ctrl-C or by a failed write
         // leaves nothing more to say.
         memoryh::load_history();
-        memoryh::printHistory(std::cout, historyViewForm());
+        const auto shown = memoryh::printHistory(std::cout, historyViewForm());
+        if (!shown && shown.reason == memoryh::Reason::kNoMemory) {
+            printMessage("Errore: memoria insufficiente per mostrare la cronologia");
+        }
     } else if (answer == "c") {
         memoryh::clear_history();
         console::forgetCommandLines();
@@ -1232,9 +1238,15 @@ bool fitsChartValue(double number) {
     return number < static_cast<double>(std::numeric_limits<int>::max()) + 1.0;
 }
 
+// The message for a chart that memory has no room for.
+constexpr const char* kChartNoMemory = "Errore: memoria insufficiente per il grafico";
+
 // Asks for values and labels until a number of -1 or less. False when input
-// ended first: the command then stops without a chart.
-bool readChartData(Charts::Data& data) {
+// ended first: the command then stops without a chart. A datum that memory
+// has no room for empties data and sets noRoom; the dialogue still reads its
+// data to their end, so that none of them reaches the command prompt, and no
+// chart is drawn.
+bool readChartData(Charts::Data& data, bool& noRoom) {
     std::string storage;
     for (;;) {
         console::printOnNewLine("Inerisci il dato numerico (o '-1' per finire l'inserimento) :");
@@ -1255,7 +1267,10 @@ bool readChartData(Charts::Data& data) {
         if (!console::readLineViewOrError(label, storage)) {
             return false;
         }
-        Charts::addDatum(data, label, static_cast<int>(number));
+        if (!noRoom && !Charts::addDatum(data, label, static_cast<int>(number))) {
+            noRoom = true;
+            data = Charts::Data{};  // its memory back for the reads to come
+        }
     }
 }
 
@@ -1293,7 +1308,12 @@ void drawChart() {
         }
     }
     Charts::Data data;
-    if (!readChartData(data)) {
+    bool noRoom = false;
+    if (!readChartData(data, noRoom)) {
+        return;
+    }
+    if (noRoom) {
+        printMessage(kChartNoMemory);
         return;
     }
     if (data.count == 0) {
@@ -1306,13 +1326,17 @@ void drawChart() {
     if (!drawn && drawn.reason == Charts::Reason::kZeroTotal) {
         std::cout << "Errore: il totale dei dati \xE8 0, le percentuali non si possono calcolare";
         lineEnd();
+    } else if (!drawn && drawn.reason == Charts::Reason::kNoMemory) {
+        printMessage(kChartNoMemory);
     }
 }
 
-// The interactive session, from the banner to the farewell. A session whose
-// output fails still runs every command it is given: its files and its
-// history are the user's work.
-void runSession() {
+// The interactive session, from the banner to the farewell; the run's status.
+// A session whose output fails still runs every command it is given: its
+// files and its history are the user's work. A standard input that could not
+// be read (a directory) ended there: that is said before the farewell, and
+// the status is 1, as other tools give.
+int runSession() {
     startUp();
     std::string line;
     bool firstPrompt = true;
@@ -1372,23 +1396,52 @@ void runSession() {
         console::endCommand();
         lineEnd(2);
     }
+    const int inputError = console::inputError();
+    if (inputError != 0) {
+        std::cout << "Errore: impossibile leggere lo standard input: "
+                  << systemErrorInWords(inputError);
+        lineEnd(2);
+    }
     leave();
+    return inputError != 0 ? 1 : 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     // The console comes first, so that the help text too reaches a UTF-8
     // terminal in its screen form, and a failed write is recorded from the
     // first byte.
     console::start();
     int status = 0;
     switch (readCommandLine(argc, argv)) {
-        case CommandLine::kSession: runSession(); break;
+        case CommandLine::kSession: status = runSession(); break;
         case CommandLine::kHelp: console::printInLocaleCharset(helpText()); break;
         case CommandLine::kVersion: console::printInLocaleCharset(versionText()); break;
         case CommandLine::kMistake: status = 2; break;
     }
     console::finish();
     return exitStatus(status);
+}
+
+}  // namespace
+
+// The one place where an allocation failure that no part of the program
+// handles ends up: with too little memory to start (a tiny address-space
+// limit, where the console's buffers cannot be had), or to go on, the
+// program says so with one write of its own, past the buffers, and ends with
+// status 1 instead of aborting.
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        try {
+            console::finish();
+        } catch (const std::bad_alloc&) {
+            // The pending output is lost; the message still goes out.
+        }
+        static const char kMessage[] = "Errore: memoria insufficiente per eseguire Zentrocalc.\n";
+        if (write(STDOUT_FILENO, kMessage, sizeof kMessage - 1) < 0) {
+            // Nothing more can be said.
+        }
+        return 1;
+    }
 }
