@@ -1424,6 +1424,35 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
+namespace {
+
+void sayNoMemoryToRun() {
+    static const char kMessage[] = "Errore: memoria insufficiente per eseguire Zentrocalc.\n";
+    if (write(STDOUT_FILENO, kMessage, sizeof kMessage - 1) < 0) {
+        // Nothing more can be said.
+    }
+}
+
+// Before any static object is made: those that allocate (the history file's
+// name) would throw a failed allocation where nothing can catch it, and under
+// a limit so tight that the C++ runtime could not even set aside room for
+// that exception, the throw itself aborts. A reserve larger than what
+// start-up takes is asked for first, with no throw; when it cannot be had,
+// the program says so and ends with status 1. The constructor's priority
+// runs it before every ordinary static initializer.
+constexpr std::size_t kStartReserve = std::size_t{1} << 20;
+
+[[gnu::constructor(101)]] void checkMemoryToStart() {
+    void* const reserve = std::malloc(kStartReserve);
+    if (reserve == nullptr) {
+        sayNoMemoryToRun();
+        _exit(1);
+    }
+    std::free(reserve);
+}
+
+}  // namespace
+
 // The one place where an allocation failure that no part of the program
 // handles ends up: with too little memory to start (a tiny address-space
 // limit, where the console's buffers cannot be had), or to go on, the
@@ -1438,10 +1467,7 @@ int main(int argc, char** argv) {
         } catch (const std::bad_alloc&) {
             // The pending output is lost; the message still goes out.
         }
-        static const char kMessage[] = "Errore: memoria insufficiente per eseguire Zentrocalc.\n";
-        if (write(STDOUT_FILENO, kMessage, sizeof kMessage - 1) < 0) {
-            // Nothing more can be said.
-        }
+        sayNoMemoryToRun();
         return 1;
     }
 }
