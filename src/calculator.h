@@ -1,8 +1,8 @@
 // The computations of the calculator commands: whole-number arithmetic on
 // 32-bit values with results in 64 bits, so that none wraps around; powers,
 // roots and the mean; trigonometry on angles in degrees; base conversion and
-// the body-fat estimate. Nothing here reads or prints: a tool that can fail returns the
-// reason, and the command handlers word it.
+// the body-fat estimate. Nothing here reads or prints: a tool that can fail
+// returns the reason, and the command handlers word it.
 #pragma once
 
 #include <cstdint>
@@ -44,8 +44,8 @@ struct Division {
 outcome::Result<Division, Reason> wholeDivision(std::int32_t a, std::int32_t b);
 
 // A power: whole is set when the value is a whole number that fits 64 bits
-// (exponent 0 gives 1, 0^0 included), value is the power in double in every
-// case (exactly whole when whole is set).
+// (exponent 0 gives 1, 0^0 included); value is the power in double in every
+// case (whole rounded to double when whole is set).
 struct Power {
     std::optional<std::int64_t> whole;
     double value = 0;
@@ -123,9 +123,9 @@ struct BodyMasses {
 
 // The fat mass, the weight times the percentage above over 100, and the lean
 // mass, the rest of the weight (the weight times 100 minus the percentage,
-// over 100, made 0 in the same way when it cancels). Failure: notPositive when the weight or the
-// height is not a positive number (nan included), massNotFinite when either
-// mass would not be a finite number.
+// over 100, made 0 in the same way when it cancels). Failure: notPositive
+// when the weight or the height is not a positive number (nan included),
+// massNotFinite when either mass would not be a finite number.
 outcome::Result<BodyMasses, Reason> bodyMassesKg(char sex, std::int32_t age, double weightKg,
                                                  double heightCm);
 
