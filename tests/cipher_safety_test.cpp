@@ -802,7 +802,7 @@ TEST_F(ProgramRun, FolderReplacedByALinkDuringTheWorkGetsTheOutputOrKeepsItsOwn)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         bool changed = false;
-        for (int attempt = 0; attempt < 5 && !changed; ++attempt) {
+        for (int attempt = 0; attempt < 20 && !changed; ++attempt) {
             for (const char* folder : {"sub", "moved", "elsewhere"}) {
                 fs::remove_all(dir / folder);
             }
@@ -813,7 +813,12 @@ TEST_F(ProgramRun, FolderReplacedByALinkDuringTheWorkGetsTheOutputOrKeepsItsOwn)
             fs::resize_file(dir / "in", kSize);
             RunOptions options;
             options.whileRunning = [&](const sandbox::Running& running) {
-                if (stoppedDuringTheWork(running, dir / "sub")) {
+                // A cut counts only while the program is short of the end.
+                auto stillReading = [&] {
+                    const long long offset = readOffsetOf(running.pid, dir / "in");
+                    return offset >= 0 && offset < static_cast<long long>(kSize);
+                };
+                if (stoppedDuringTheWork(running, dir / "sub") && (!c.inputCut || stillReading())) {
                     fs::rename(dir / "sub", dir / "moved");
                     fs::create_directory_symlink("elsewhere", dir / "sub");
                     if (c.inputCut) {
