@@ -38,14 +38,29 @@ void finishRow(lineedit::State& state, const char* text) {
 }
 
 // Tab: the name before the cursor completed, or on a second Tab the names
-// listed under the line, which is then drawn again below them.
+// listed under the line, which is then drawn again below them; many names
+// are listed only once the question below the line is answered.
 void completeFileName(lineedit::State& state) {
-    const std::vector<std::string> names = lineedit::complete(
-        state, fileNameCandidates(lineedit::wordBeforeCursor(state), state.utf8));
-    if (!names.empty()) {
-        const std::size_t columns = terminal::screenColumns();
-        terminal::writeBytes(lineedit::renderList(state.utf8, names, columns) +
-                             lineedit::renderFresh(state, columns).bytes);
+    switch (lineedit::complete(state,
+                               fileNameCandidates(lineedit::wordBeforeCursor(state), state.utf8))) {
+        case lineedit::Completion::kDone: draw(state); break;
+        case lineedit::Completion::kBell: terminal::writeBytes("\a"); break;
+        case lineedit::Completion::kList:
+            terminal::writeBytes(lineedit::renderHeldList(state, terminal::screenColumns()));
+            break;
+        case lineedit::Completion::kQuestion: {
+            const std::string question = lineedit::completionQuestion(state.heldNames.size());
+            std::string screen;
+            if (state.utf8) {
+                terminal::Utf8Repair repair;
+                terminal::repairUtf8(repair, question.data(), question.size(), screen);
+                terminal::settleUtf8(repair, screen);
+            } else {
+                screen = question;
+            }
+            terminal::writeBytes("\r\n" + screen);
+            break;
+        }
     }
 }
 
@@ -93,8 +108,14 @@ Step carryOut(lineedit::Effect effect, lineedit::State& state, AnswerKind kind, 
                 read = {LineRead::Outcome::kCancel, {}};
                 return Step::kDone;
             }
-            state = lineedit::startLine(state.utf8, state.prompt, std::move(state.recall));
-            state.completesFileNames = kind == AnswerKind::kFileName;
+            {
+                lineedit::State fresh =
+                    lineedit::startLine(state.utf8, state.prompt, std::move(state.recall));
+                fresh.completesFileNames = kind == AnswerKind::kFileName;
+                fresh.cut = std::move(state.cut);
+                fresh.lastQuery = std::move(state.lastQuery);
+                state = std::move(fresh);
+            }
             terminal::writeBytes(lineedit::renderFresh(state, terminal::screenColumns()).bytes);
             drawn = true;
             return Step::kGoOn;
@@ -110,7 +131,16 @@ Step carryOut(lineedit::Effect effect, lineedit::State& state, AnswerKind kind, 
             terminal::stopAsTheTerminalWould();
             drawn = true;
             return Step::kGoOn;
-        case lineedit::Effect::kComplete: completeFileName(state); return Step::kGoOn;
+        case lineedit::Effect::kComplete:
+            draw(state);  // the keys before Tab, before anything below the line
+            completeFileName(state);
+            drawn = true;
+            return Step::kGoOn;
+        case lineedit::Effect::kShowList:
+            terminal::writeBytes(lineedit::renderHeldList(state, terminal::screenColumns()));
+            drawn = true;
+            return Step::kGoOn;
+        case lineedit::Effect::kNothing: drawn = true; return Step::kGoOn;
         case lineedit::Effect::kRedraw: return Step::kGoOn;
     }
     return Step::kGoOn;
@@ -161,10 +191,22 @@ LineRead readLine(Session& session, const std::string& prompt, AnswerKind kind) 
                                                                    : session.answers;
     lineedit::State state = lineedit::startLine(session.utf8, prompt, std::move(list));
     state.completesFileNames = kind == AnswerKind::kFileName;
+    state.afterReturn = session.afterReturn;
+    // The last cut and search go from line to line, but never into or out
+    // of the secret's line.
+    if (kind != AnswerKind::kSecret) {
+        state.cut = std::move(session.cut);
+        state.lastQuery = std::move(session.lastQuery);
+    }
     terminal::takeForEditing();
     LineRead read = editUntilDone(session, state, kind);
     terminal::release();
     list = std::move(state.recall);
+    session.afterReturn = read.outcome == LineRead::Outcome::kLine && state.endedByReturn;
+    if (kind != AnswerKind::kSecret) {
+        session.cut = std::move(state.cut);
+        session.lastQuery = std::move(state.lastQuery);
+    }
     if (read.outcome == LineRead::Outcome::kLine && kind != AnswerKind::kSecret) {
         lineedit::remember(list, read.line);
     }

@@ -34,6 +34,9 @@ struct Session {
     std::vector<std::string> commands;  // oldest first
     std::vector<std::string> answers;
     bool earlierRunsRead = false;
+    bool afterReturn = false;  // the last line ended with a CR alone
+    std::string cut;           // the editor's last cut and search
+    std::string lastQuery;
 };
 
 // Up at the command prompt reaches at most this many command lines of

@@ -450,8 +450,8 @@ TEST(AtATerminal, TheHelpTextArrivesAsUtf8InAUtf8Locale) {
 // become a real C1 control through the screen form) and in another; the
 // Latin-1 letter beside them still reaches the screen in its screen form. A
 // command line typed in wide characters ("日本" is E6 97 A5 E6 9C AC) comes
-// back whole in a UTF-8 locale; in another each byte is a character but the
-// C1 controls 0x97 and 0x9C, which the editor never takes.
+// back whole in a UTF-8 locale; in another every byte typed stays in the line
+// too, and the view shows the C1 controls 0x97 and 0x9C in their visible form.
 TEST(AtATerminal, TheHistoryViewShowsControlCharactersInsteadOfSendingThem) {
     struct Case {
         const char* locale;
@@ -459,7 +459,7 @@ TEST(AtATerminal, TheHistoryViewShowsControlCharactersInsteadOfSendingThem) {
         const char* typedShown;
     };
     for (const Case& c : {Case{kUtf8Locale, "\xC3\xA8", "\xe6\x97\xa5\xe6\x9c\xac"},
-                          Case{"C", "\xE8", "\xe6\xa5\xe6\xac"}}) {
+                          Case{"C", "\xE8", "\xe6<97>\xa5\xe6<9C>\xac"}}) {
         SCOPED_TRACE(c.locale);
         Session session(Session::Kind::kTerminal, c.locale);
         filebytes::writeFile(session.dir / "function_history.txt",
@@ -713,9 +713,10 @@ TEST(AtATerminal, TabCompletesTheCiphersFileNames) {
     session.type("ar\t");
     EXPECT_TRUE(session.waitFor("archivio/\x1b[K"));
     // Two names in the folder and nothing to add: a Tab right after the
-    // last lists them, and the prompt and the line come again below.
+    // last lists them in columns as wide as the widest name and two blanks,
+    // and the prompt and the line come again below.
     session.type("\t");
-    EXPECT_TRUE(session.waitFor("\nnuova.txt  vecchia.txt\r"));
+    EXPECT_TRUE(session.waitFor("\nnuova.txt    vecchia.txt\r"));
     EXPECT_TRUE(
         session.waitFor("\nInserisci il nome del file di output cifrato: \r"
                         "Inserisci il nome del file di output cifrato: archivio/\x1b[K"));
