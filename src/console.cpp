@@ -53,7 +53,13 @@ protected:
         editing::LineRead read = editing::readLine(session_, terminal::rowOnScreen(), kind);
         switch (read.outcome) {
             case editing::LineRead::Outcome::kEnd: ended_ = true; return traits_type::eof();
-            case editing::LineRead::Outcome::kCancel: cancelled = true; return traits_type::eof();
+            case editing::LineRead::Outcome::kCancel:
+                // As the signal does: the rest of the command's output is
+                // dropped, so that neither its message for a failed read nor
+                // its next question follows the "^C".
+                cancelled = true;
+                terminal::cancelCommandByKey();
+                return traits_type::eof();
             case editing::LineRead::Outcome::kLine: break;
         }
         current_ = std::move(read.line);
@@ -549,6 +555,10 @@ bool ctrlCCancels() {
 
 bool commandCancelled() {
     return terminal::commandCancelled() || (editedInput != nullptr && editedInput->cancelled);
+}
+
+void noteShellStatus(int status) {
+    terminal::noteShellStatus(status);
 }
 
 void showTitle(const std::string& title) {

@@ -282,6 +282,10 @@ bool ctrlCCancels();
 // print nobody sees can be skipped.
 bool commandCancelled();
 
+// A shell command's status from system(): one that Ctrl-C ended cancels the
+// running command, as Ctrl-C does anywhere else in it.
+void noteShellStatus(int status);
+
 // --- Terminal ---------------------------------------------------------------
 
 // Sets the terminal window's title where standard output is a terminal that

@@ -21,6 +21,9 @@ namespace {
 // Completion lists no more names than this from one folder.
 constexpr std::size_t kMostCandidates = 10000;
 
+// A SIGINT while a line is edited is the key it stands for.
+constexpr char kCtrlC = '\x03';
+
 // Draws the line again: from the row the prompt now starts on, when the
 // window's width changed since the last frame.
 void draw(lineedit::State& state) {
@@ -76,6 +79,10 @@ bool nextKey(Session& session, std::size_t& at, lineedit::Key& key, lineedit::St
         if (!decoded.complete) {
             const terminal::Arrival arrival = terminal::readBytes(session.pending, decoded.waitMs);
             if (arrival == terminal::Arrival::kBytes) {
+                continue;
+            }
+            if (arrival == terminal::Arrival::kInterrupted) {
+                session.pending += kCtrlC;
                 continue;
             }
             if (arrival == terminal::Arrival::kScreenChanged) {
@@ -167,6 +174,9 @@ LineRead editUntilDone(Session& session, lineedit::State& state, AnswerKind kind
         const terminal::Arrival arrival = terminal::readBytes(session.pending, -1);
         if (arrival == terminal::Arrival::kEnd) {
             return {LineRead::Outcome::kEnd, {}};
+        }
+        if (arrival == terminal::Arrival::kInterrupted) {
+            session.pending += kCtrlC;
         }
         if (arrival == terminal::Arrival::kScreenChanged) {
             draw(state);

@@ -73,6 +73,7 @@ int runShell(const std::string& command) {
         const console::StopSignalsHeld stopsHeld;
         status = std::system(command.c_str());
     }
+    console::noteShellStatus(status);
     if (savedErrors >= 0) {
         dup2(savedErrors, STDERR_FILENO);
         close(savedErrors);
@@ -90,7 +91,8 @@ bool succeeded(int shellStatus) {
 void openSitePage(const std::string& path) {
     const std::string address = std::string(kSiteAddress) + path;
     const int status = runShell("open " + address);
-    if (!console::atTerminal() || succeeded(status) || console::openInBrowser(address)) {
+    if (!console::atTerminal() || succeeded(status) || console::commandCancelled() ||
+        console::openInBrowser(address)) {
         return;
     }
     std::cout << "Apri questo indirizzo nel browser: " << address;
@@ -270,8 +272,13 @@ bool promptForCommand(std::string& line) {
     return lineRead;
 }
 
+// The farewell is printed whatever Ctrl-C did after "x": the command and the
+// shell command end first, and a Ctrl-C in the farewell's pause only ends it.
 void leave() {
+    console::endCommand();
     runShell(kRestorePromptCommand);
+    console::endCommand();
+    console::beginCommand();
     std::cout << "Ok,sto uscendo...";
     lineEnd(2);
     console::pause(kFarewellPauseMs);

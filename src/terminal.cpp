@@ -103,6 +103,8 @@ namespace {
 volatile sig_atomic_t interrupted = 0;
 // From the read of a command line to the end of its command.
 bool commandRunning = false;
+// The cancel came as the editor's key, whose row is ended already.
+bool cancelRowEnded = false;
 
 void onInterrupt(int) {
     interrupted = 1;
@@ -365,9 +367,11 @@ volatile sig_atomic_t resumed = 0;
 
 // The signals taken over while the terminal is held: those that end the
 // program get the terminal's settings back before the default action runs;
-// a stop gives them back and takes them again on waking. SIGINT comes only
-// from outside while a line is edited, since the editor reads Ctrl-C as a
-// key; in a pause it is Ctrl-C, which cancels the command.
+// a stop gives them back and takes them again on waking. SIGINT keeps the
+// program's own handler all the time: the editor reads Ctrl-C as a key, and a
+// SIGINT while a line is edited (from outside, or a Ctrl-C that the terminal
+// turned into one just before raw mode or just after it) is taken as Ctrl-C,
+// so that no moment between two lines leaves its default action in place.
 const int kOwnSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGTSTP, SIGCONT, SIGWINCH};
 struct sigaction previousActions[sizeof(kOwnSignals) / sizeof(kOwnSignals[0])];
 
@@ -460,7 +464,7 @@ Handler heldHandler(int signal, bool editing) {
         case SIGTSTP: return onStop;
         case SIGCONT: return onContinue;
         case SIGWINCH: return editing ? onResize : nullptr;
-        case SIGINT: return editing ? onEndingSignal : nullptr;
+        case SIGINT: return nullptr;
         default: return onEndingSignal;
     }
 }
@@ -720,9 +724,10 @@ bool settleCancelledCommand() {
     }
     interrupted = 0;
     commandRunning = false;
-    if (cut) {
+    if (cut && !cancelRowEnded) {
         showOnTerminal("\n");
     }
+    cancelRowEnded = false;
     return cut;
 }
 
@@ -844,6 +849,22 @@ bool endCommand() {
 
 bool commandCancelled() {
     return refusing();
+}
+
+void cancelCommandByKey() {
+    if (commandRunning) {
+        interrupted = 1;
+        cancelRowEnded = true;
+    }
+}
+
+void noteShellStatus(int status) {
+    const bool byCtrlC =
+        status != -1 && ((WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) ||
+                         (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGINT));
+    if (byCtrlC && ctrlCTaken && commandRunning) {
+        interrupted = 1;
+    }
 }
 
 bool pause(int milliseconds) {
@@ -1024,6 +1045,14 @@ Arrival readBytes(std::string& into, int timeoutMs) {
     for (;;) {
         if ((resized || resumed) && screenChangedBySignal()) {
             return Arrival::kScreenChanged;
+        }
+        if (interrupted) {
+            if (!commandRunning) {
+                interrupted = 0;  // at the command prompt it only drops the line
+            } else {
+                cancelRowEnded = true;  // the editor ends the row with "^C"
+            }
+            return Arrival::kInterrupted;
         }
         struct pollfd wait = {STDIN_FILENO, POLLIN, 0};
         const int ready = poll(&wait, 1, timeoutMs);

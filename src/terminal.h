@@ -97,9 +97,19 @@ void beginCommand();
 // command was cancelled.
 bool endCommand();
 
-// True once Ctrl-C, as a signal, cancelled the running command (the console
-// adds the editor's Ctrl-C, a key in one of its dialogues).
+// True once Ctrl-C, as a signal or as the editor's key, cancelled the running
+// command.
 bool commandCancelled();
+
+// Ctrl-C as the editor's key in a dialogue cancels the running command as the
+// signal does; the editor has shown "^C" and ended its row already.
+void cancelCommandByKey();
+
+// A shell command that Ctrl-C ended (the shell or its program died by SIGINT,
+// or exited with 128 + SIGINT): the parent ignored the signal meanwhile, as
+// system() does, so the running command is cancelled now, where Ctrl-C
+// cancels commands.
+void noteShellStatus(int status);
 
 // Shows all output, then sleeps milliseconds. Where lines are edited, in the
 // foreground, the terminal is quiet meanwhile (no echo, no line editing,
@@ -201,6 +211,8 @@ enum class Arrival {
     kNothingInTime,  // the wait ran out
     kEnd,            // the terminal's input has ended
     kScreenChanged,  // a resize, or back from a stop: draw the line again
+    kInterrupted,    // SIGINT came (from outside, or as a Ctrl-C typed just
+                     // before raw mode): the editor takes it as Ctrl-C
 };
 
 // Adds to into what the terminal sends, waiting at most timeoutMs (-1: as

@@ -1376,6 +1376,86 @@ TEST(AtATerminal, AWebPageOpensWithTheFirstOpenerThatWorksOrShowsItsAddress) {
     }
 }
 
+// Ctrl-C while a shell command runs cancels the command as anywhere else:
+// a slow `open` killed by it is not followed by the platform's opener or the
+// address, and a slow `clear` by no banner. The stubs say on the terminal when
+// they run, so that the Ctrl-C comes while they do.
+TEST(AtATerminal, CtrlCDuringAShellCommandCancelsTheCommand) {
+    struct Case {
+        const char* command;
+        const char* stub;
+        const char* notShown;
+    };
+    const Case cases[] = {
+        {"helpsite", "open", "Apri questo indirizzo"},
+        {"k", "clear", "Premi 'h' per aiuto"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        StubFolder stubs;
+        // Waits for a line of the terminal, which only Ctrl-C ends here.
+        stubs.add(c.stub, "echo lento\nread line\n");
+        stubs.add("xdg-open", stubs.logLine("xdg-open") + "exit 0\n");
+        Session::Options options;
+        options.path = stubs.path.string();
+        Session session(Session::Kind::kTerminal, kUtf8Locale, options);
+        ASSERT_TRUE(session.waitForEditor(kPrompt));
+        session.type(std::string(c.command) + "\r");
+        ASSERT_TRUE(session.waitFor("lento"));
+        session.skipWhatArrived();
+        const std::size_t cancelAt = session.output.size();
+        session.type("\x03");
+        ASSERT_TRUE(session.waitForEditor(kPrompt));
+        EXPECT_EQ(session.output.find(c.notShown, cancelAt), std::string::npos);
+        session.type("x\r");
+        EXPECT_EQ(session.exitStatus(), 0);
+        EXPECT_EQ(session.history(), std::string(c.command) + "\nx\n");
+        EXPECT_EQ(stubs.log(), "");
+    }
+}
+
+// Ctrl-C in any dialogue gets one reaction: "^C", its line end and the
+// command prompt, with neither the command's message for the read that
+// failed nor its next question.
+TEST(AtATerminal, CtrlCInADialogueShowsNothingOfTheCommandAfterIt) {
+    struct Case {
+        std::vector<std::string> answers;  // the command line, then answers
+        const char* question;              // where Ctrl-C is typed
+        std::vector<std::string> notShown;
+    };
+    const Case cases[] = {
+        {{"w"}, "Inserire il sesso (M/F): ", {"Inserire l'eta'", "Errore"}},
+        {{"a"}, "Inserisci quanti valori vuoi utilizzare: ", {"Errore", "Valore"}},
+        {{"i"}, "Info=2", {"Funzione non valida.Riprova"}},
+        {{"@"}, "cronologia?", {"Funzione non valida.Riprova"}},
+        {{"n", "1"},
+         "Inserisci il nome del file di input: ",
+         {"Inserisci il nome del file di output"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answers.front());
+        Session session(Session::Kind::kTerminal, kUtf8Locale);
+        ASSERT_TRUE(session.waitForEditor(kPrompt));
+        for (const std::string& answer : c.answers) {
+            session.type(answer + "\r");
+            ASSERT_TRUE(session.waitFor(answer + "\x1b[K"));
+        }
+        ASSERT_TRUE(session.waitFor(c.question));
+        ASSERT_TRUE(session.waitFor("\x1b[K"));
+        session.type("\x03");
+        const std::size_t typedAt = session.output.size();
+        ASSERT_TRUE(session.waitFor("^C\r\n"));
+        ASSERT_TRUE(session.waitForEditor(kPrompt));
+        const std::string after = session.output.substr(session.output.find("^C\r\n", typedAt) + 4);
+        EXPECT_EQ(after.substr(0, 4), "\r\n\r\n") << after;
+        for (const std::string& text : c.notShown) {
+            EXPECT_EQ(after.find(text), std::string::npos) << text;
+        }
+        session.type("x\r");
+        EXPECT_EQ(session.exitStatus(), 0);
+    }
+}
+
 // --- Through pipes ------------------------------------------------------------------
 
 // Each answer is written only after its prompt has arrived: a prompt left in
