@@ -233,21 +233,65 @@ std::vector<std::string> earlierCommands(const std::string& fileName, bool utf8)
         close(fd);
         return {};
     }
-    const auto size = static_cast<std::size_t>(status.st_size);
-    const std::size_t from = size > kHistoryTailBytes ? size - kHistoryTailBytes : 0;
-    std::string tail(size - from, '\0');
-    std::size_t got = 0;
-    while (got < tail.size()) {
-        const ssize_t done =
-            pread(fd, tail.data() + got, tail.size() - got, static_cast<off_t>(from + got));
-        if (done <= 0) {
-            break;
+    // From the end back, a piece at a time: the lines whole in what was
+    // read so far, the start of the line cut by the piece kept for the next
+    // one, unless it is longer than any line recalled (then skipped to its
+    // start).
+    std::vector<std::string> lines;  // oldest first
+    std::string cut;
+    bool skippingLongLine = false;
+    std::size_t at = static_cast<std::size_t>(status.st_size);
+    std::size_t scanned = 0;
+    while (at > 0 && lines.size() < kEarlierCommands && scanned < kMostHistoryBytesScanned) {
+        const std::size_t size = std::min(kHistoryTailBytes, at);
+        at -= size;
+        scanned += size;
+        std::string piece(size, '\0');
+        std::size_t got = 0;
+        while (got < size) {
+            const ssize_t done =
+                pread(fd, piece.data() + got, size - got, static_cast<off_t>(at + got));
+            if (done <= 0) {
+                break;
+            }
+            got += static_cast<std::size_t>(done);
         }
-        got += static_cast<std::size_t>(done);
+        if (got < size) {
+            break;  // the file shrank or failed: what was read stands
+        }
+        if (skippingLongLine) {
+            const std::size_t lastEnd = piece.rfind('\n');
+            if (lastEnd == std::string::npos) {
+                continue;
+            }
+            piece.resize(lastEnd + 1);
+            skippingLongLine = false;
+        } else {
+            piece += cut;
+        }
+        std::size_t start = 0;
+        cut.clear();
+        if (at > 0) {
+            const std::size_t firstEnd = piece.find('\n');
+            start = firstEnd == std::string::npos ? piece.size() : firstEnd + 1;
+            cut = piece.substr(0, std::min(firstEnd, piece.size()));
+            if (cut.size() > kLongestRecalledLine) {
+                cut.clear();
+                skippingLongLine = true;
+            }
+        }
+        std::vector<std::string> older = lineedit::recallLinesFromTail(
+            utf8, std::string_view(piece).substr(start), false, kEarlierCommands);
+        if (!older.empty() && !lines.empty() && older.back() == lines.front()) {
+            older.pop_back();  // a repeat across two pieces
+        }
+        lines.insert(lines.begin(), older.begin(), older.end());
     }
     close(fd);
-    tail.resize(got);
-    return lineedit::recallLinesFromTail(utf8, tail, from > 0, kEarlierCommands);
+    if (lines.size() > kEarlierCommands) {
+        lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(kEarlierCommands));
+    }
+    return lines;
 }
 
 std::vector<std::string> fileNameCandidates(const std::string& word, bool utf8) {

@@ -40,9 +40,14 @@ struct Session {
 };
 
 // Up at the command prompt reaches at most this many command lines of
-// earlier runs, found in at most the last this many bytes of the file.
+// earlier runs. The file is read from its end back in pieces of
+// kHistoryTailBytes until they are found, the start of the file is reached,
+// or kMostHistoryBytesScanned were read; a line longer than
+// kLongestRecalledLine is skipped.
 constexpr std::size_t kEarlierCommands = 1000;
 constexpr std::size_t kHistoryTailBytes = 64 * 1024;
+constexpr std::size_t kLongestRecalledLine = 64 * 1024;
+constexpr std::size_t kMostHistoryBytesScanned = 16 * 1024 * 1024;
 
 // Edits one line after prompt, the screen form of what stands before it on
 // its row, in raw mode, and adds the line to the recall list of its kind. At
@@ -51,8 +56,9 @@ constexpr std::size_t kHistoryTailBytes = 64 * 1024;
 // lines of earlier runs from the history file.
 LineRead readLine(Session& session, const std::string& prompt, AnswerKind kind);
 
-// The command lines of earlier runs: the end of the history file fileName,
-// read whatever its size; none when it is missing or not a regular file.
+// The command lines of earlier runs: those at the end of the history file
+// fileName, read back as far as it takes, whatever its size; none when it is
+// missing or not a regular file.
 std::vector<std::string> earlierCommands(const std::string& fileName, bool utf8);
 
 // The names that complete word in the file system: those in word's folder

@@ -910,6 +910,40 @@ TEST_F(EarlierRuns, AHugeHistoryFileGivesItsNewestLinesOnly) {
     EXPECT_EQ(lines.size(), 200000 - first);
 }
 
+// The end of the file is read back piece by piece: a very long last line
+// hides nothing before it, and the lines come as from the whole file read
+// at once, however they fall on the pieces.
+TEST_F(EarlierRuns, AVeryLongLineDoesNotHideTheLinesBeforeIt) {
+    const std::string longLine(3 * editing::kHistoryTailBytes, 'z');
+    struct Case {
+        const char* name;
+        std::string file;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"a long last line", "a\nb\n" + longLine + "\n", {"a", "b"}},
+        {"a long line between", "a\n" + longLine + "\nb\n", {"a", "b"}},
+        {"a long first line", longLine + "\na\n", {"a"}},
+        {"a long line without a line end", "a\n" + longLine, {"a"}},
+        {"lines written with CR LF", "a\r\n" + longLine + "\r\nb\r\n", {"a", "b"}},
+        {"a repeat across the long line", "a\n" + longLine + "\na\n", {"a"}},
+    };
+    for (const Case& c : cases) {
+        testsupport::writeFile("function_history.txt", c.file);
+        EXPECT_EQ(editing::earlierCommands("function_history.txt", true), c.lines) << c.name;
+    }
+    // Lines of every length up to a few pieces, read back piece by piece and
+    // at once.
+    std::string history;
+    for (int i = 0; i < 400; ++i) {
+        history += std::string(static_cast<std::size_t>(i * 37 % 1500), 'a' + i % 26) + "\n";
+        history += (i % 7 == 0 ? "ripetuta\nripetuta\n" : "");
+    }
+    testsupport::writeFile("function_history.txt", history);
+    EXPECT_EQ(editing::earlierCommands("function_history.txt", true),
+              lineedit::recallLinesFromTail(true, history, false, editing::kEarlierCommands));
+}
+
 TEST_F(EarlierRuns, OnlyARegularFileIsRead) {
     EXPECT_TRUE(editing::earlierCommands("function_history.txt", true).empty());
     ASSERT_EQ(mkfifo("function_history.txt", 0600), 0);
