@@ -307,6 +307,9 @@ bool openInBrowser(const std::string& address);
 // Keeps the stop signals pending while a shell command is started.
 using StopSignalsHeld = terminal::StopSignalsHeld;
 
+// Keeps the keys typed during long work quiet for the editor.
+using QuietWhileWorking = terminal::QuietWhileWorking;
+
 // --- Time -----------------------------------------------------------------
 
 // Shows all output, then sleeps the calling thread. Defined by the source

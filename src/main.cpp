@@ -1098,6 +1098,7 @@ void runCipherChoice(bool encrypt) {
     const cripton::Interrupt interrupt = console::ctrlCCancels()
                                              ? cripton::Interrupt::kCancels
                                              : cripton::Interrupt::kEndsTheProgram;
+    const console::QuietWhileWorking quiet;
     printCipherOutcome(
         (encrypt ? cripton::encrypt : cripton::decrypt)(*input.value, output, key, interrupt));
 }

@@ -908,6 +908,14 @@ bool pause(int milliseconds) {
     return false;
 }
 
+QuietWhileWorking::QuietWhileWorking() : quiet_(!rawMode && enterQuiet()) {}
+
+QuietWhileWorking::~QuietWhileWorking() {
+    if (quiet_) {
+        leaveRaw();
+    }
+}
+
 namespace {
 
 const int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
@@ -956,6 +964,9 @@ bool startOpener(const char* name, const std::string& address) {
     std::string program = name;
     char* const argv[] = {program.data(), argument.data(), nullptr};
     std::cout.flush();
+    // Quiet before the child starts, so that no key typed while it runs
+    // meets the terminal's echo.
+    const QuietWhileWorking quiet;
     pid_t child = -1;
     {
         const StopSignalsHeld held;

@@ -118,6 +118,22 @@ void noteShellStatus(int status);
 // when Ctrl-C cut it short; "^C" is then shown.
 bool pause(int milliseconds);
 
+// Holds the terminal quiet while it lives, as a pause does, where lines are
+// edited and the program is in the foreground: keys typed during long work
+// (the cipher's, the opener's wait) are neither echoed nor edited by the
+// terminal and reach the editor whole. SIGTERM, SIGHUP and SIGQUIT give the
+// settings back before the program ends, a stop before it stops.
+class QuietWhileWorking {
+public:
+    QuietWhileWorking();
+    ~QuietWhileWorking();
+    QuietWhileWorking(const QuietWhileWorking&) = delete;
+    QuietWhileWorking& operator=(const QuietWhileWorking&) = delete;
+
+private:
+    bool quiet_;
+};
+
 // Holds SIGTSTP, SIGTTIN and SIGTTOU back while it lives, for a shell
 // command: they are blocked in the program, which keeps one that comes
 // meanwhile, and ignored in the child, whose shell clears its mask. A stop

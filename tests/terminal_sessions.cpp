@@ -13,6 +13,7 @@
 #include <stdlib.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -1412,6 +1413,40 @@ TEST(AtATerminal, CtrlCDuringAShellCommandCancelsTheCommand) {
         EXPECT_EQ(session.history(), std::string(c.command) + "\nx\n");
         EXPECT_EQ(stubs.log(), "");
     }
+}
+
+// Keys typed while the opener runs are neither echoed nor edited by the
+// terminal: they reach the editor at the next prompt, whole. The stub opener
+// says when it runs and waits until the test has typed.
+TEST(AtATerminal, KeysTypedWhileWorkRunsReachTheEditorWhole) {
+    StubFolder stubs;
+    ASSERT_EQ(mkfifo((stubs.path / "go").c_str(), 0600), 0);
+    stubs.add("xdg-open", ": > '" + (stubs.path / "started").string() + "'\nread line < '" +
+                              (stubs.path / "go").string() + "'\nexit 1\n");
+    Session::Options options;
+    options.path = stubs.path.string();
+    Session session(Session::Kind::kTerminal, kUtf8Locale, options);
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("helpsite\r");
+    for (int i = 0; i < 1000 && !fs::exists(stubs.path / "started"); ++i) {
+        usleep(10000);
+    }
+    ASSERT_TRUE(fs::exists(stubs.path / "started"));
+    session.type("hb\x1b[D");
+    {
+        std::ofstream go(stubs.path / "go");
+        go << "\n";
+    }
+    ASSERT_TRUE(session.waitFor("Apri questo indirizzo nel browser: "));
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    EXPECT_TRUE(session.waitFor("Path: hb\x1b[K\r\x1b[7C"));
+    EXPECT_EQ(session.output.find("hb^[[D"), std::string::npos);
+    session.type("\x1b[3~\r");
+    EXPECT_TRUE(session.waitFor("Per eseguire una comando"));
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("x\r");
+    EXPECT_EQ(session.exitStatus(), 0);
+    EXPECT_EQ(session.history(), "helpsite\nh\nx\n");
 }
 
 // Ctrl-C in any dialogue gets one reaction: "^C", its line end and the
