@@ -3,12 +3,12 @@
 // and from how many (a few, or enough for the question before a listing); the
 // rest are keys typed into a prompt with a few recall lines, decided as they
 // would be after each wait: every key of the editor, word moves and cuts,
-// yank, undo, transposition, the search with Escape and its repeat, CR LF
-// and the answers to the question among them. After every key: the cursor
-// stays inside the line at a character boundary, the line holds only what
-// keys can type, undo never reaches outside the line, and the frame stays
-// inside the window and shows the line's own bytes around the cursor,
-// between its marks for hidden text.
+// yank, undo, transposition, the search with Escape and its repeat, CR LF,
+// bracketed paste and the answers to the question among them. After every
+// key: the cursor stays inside the line at a character boundary, the line
+// holds only what keys can type (and pasted line ends), the last edit stands
+// where undo takes it back, and the frame stays inside the window and shows
+// the line's own bytes around the cursor, between its marks for hidden text.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -38,7 +38,8 @@ void checkFrame(const lineedit::State& state, const lineedit::Frame& frame, std:
         std::string_view(state.line).substr(frame.viewBegin, frame.viewEnd - frame.viewBegin);
     // The line's bytes as typed, but in other locales a C1 control byte,
     // which is drawn as "<9B>": then only the frame's width is looked at.
-    const bool plain = state.utf8 || lineedit::columnsOf(false, viewed) == viewed.size();
+    const bool plain = viewed.find('\n') == std::string_view::npos &&
+                       (state.utf8 || lineedit::columnsOf(false, viewed) == viewed.size());
     const std::size_t clear = frame.bytes.rfind("\x1b[K");
     fuzzsupport::require(clear != std::string::npos, "the frame does not clear its row");
     const std::string_view before = std::string_view(frame.bytes).substr(0, clear);
@@ -114,8 +115,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         }
         fuzzsupport::require(state.cursor <= state.line.size() && atBoundary(state),
                              "the cursor is off the line");
-        fuzzsupport::require(lineedit::typeable(utf8, state.line),
-                             "the line holds what no key types");
+        // A pasted line end stands in the line as LF; each line between is
+        // what keys type.
+        for (const std::string& piece : lineedit::splitLines(state.line)) {
+            fuzzsupport::require(lineedit::typeable(utf8, piece),
+                                 "the line holds what no key types");
+        }
         if (effect == lineedit::Effect::kLine || effect == lineedit::Effect::kCancel) {
             lineedit::renderFinished(state, columns, "\n");
             lineedit::remember(state.recall, state.line);

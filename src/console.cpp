@@ -45,6 +45,7 @@ protected:
             return traits_type::to_int_type(*gptr());
         }
         if (ended_ || cancelled || terminal::commandCancelled()) {
+            session_.pastedLines.clear();  // as the terminal drops typed keys at Ctrl-C
             return traits_type::eof();
         }
         terminal::settleOutput();

@@ -102,13 +102,20 @@ enum class Step { kGoOn, kDone };
 // What an effect does beyond the frame; kDone with read filled once the line
 // is over. drawn tells whether the screen needs no further frame.
 Step carryOut(lineedit::Effect effect, lineedit::State& state, AnswerKind kind, LineRead& read,
-              bool& drawn) {
+              bool& drawn, std::deque<std::string>& pastedLines) {
     drawn = false;
     switch (effect) {
-        case lineedit::Effect::kLine:
+        case lineedit::Effect::kLine: {
+            // A paste's lines: the first now, the others one by one after it.
+            std::vector<std::string> lines = lineedit::splitLines(state.line);
+            state.line = std::move(lines.front());
+            for (std::size_t i = 1; i < lines.size(); ++i) {
+                pastedLines.push_back(std::move(lines[i]));
+            }
             finishRow(state, "\n");
             read = {LineRead::Outcome::kLine, state.line};
             return Step::kDone;
+        }
         case lineedit::Effect::kCancel:
             finishRow(state, "^C\n");
             if (kind != AnswerKind::kCommand) {
@@ -162,7 +169,8 @@ LineRead editUntilDone(Session& session, lineedit::State& state, AnswerKind kind
         lineedit::Key key;
         while (nextKey(session, at, key, state)) {
             LineRead read;
-            if (carryOut(lineedit::applyKey(state, key), state, kind, read, drawn) == Step::kDone) {
+            if (carryOut(lineedit::applyKey(state, key), state, kind, read, drawn,
+                         session.pastedLines) == Step::kDone) {
                 session.pending.erase(0, at);
                 return read;
             }
@@ -208,9 +216,21 @@ LineRead readLine(Session& session, const std::string& prompt, AnswerKind kind) 
         state.cut = std::move(session.cut);
         state.lastQuery = std::move(session.lastQuery);
     }
-    terminal::takeForEditing();
-    LineRead read = editUntilDone(session, state, kind);
-    terminal::release();
+    LineRead read;
+    if (!session.pastedLines.empty()) {
+        // The next line of a paste that Enter sent: shown as typed, and read.
+        state.line = std::move(session.pastedLines.front());
+        session.pastedLines.pop_front();
+        finishRow(state, "\n");
+        read = {LineRead::Outcome::kLine, state.line};
+    } else {
+        terminal::takeForEditing();
+        read = editUntilDone(session, state, kind);
+        terminal::release();
+    }
+    if (read.outcome != LineRead::Outcome::kLine) {
+        session.pastedLines.clear();  // a cancel or the end drops what was pasted
+    }
     list = std::move(state.recall);
     session.afterReturn = read.outcome == LineRead::Outcome::kLine && state.endedByReturn;
     if (kind != AnswerKind::kSecret) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,10 @@ struct Session {
     std::vector<std::string> answers;
     bool earlierRunsRead = false;
     bool afterReturn = false;  // the last line ended with a CR alone
-    std::string cut;           // the editor's last cut and search
+    // The lines of a paste after the one Enter sent: each is read next as if
+    // typed and entered.
+    std::deque<std::string> pastedLines;
+    std::string cut;  // the editor's last cut and search
     std::string lastQuery;
 };
 

@@ -69,6 +69,10 @@ bool isC1Byte(bool utf8, unsigned char byte) {
     return !utf8 && byte >= 0x80 && byte < 0xA0;
 }
 
+// A pasted line end stands in the line as LF, drawn "^J".
+constexpr char kPastedLineEnd = '\n';
+constexpr std::size_t kPastedLineEndColumns = 2;
+
 constexpr std::size_t kVisibleFormColumns = 4;  // "<9B>"
 
 // The C library's widths of a UTF-8 locale, asked of a locale object of
@@ -98,6 +102,9 @@ Character characterAt(bool utf8, std::string_view text, std::size_t at) {
     const unsigned char lead = byteAt(text, at);
     if (isC1Byte(utf8, lead)) {
         return {1, kVisibleFormColumns};
+    }
+    if (lead == kPastedLineEnd) {
+        return {1, kPastedLineEndColumns};
     }
     if (!utf8 || lead < 0x80) {
         return {};
@@ -173,6 +180,8 @@ void appendScreenForm(bool utf8, std::string_view text, std::string& screen) {
         if (isC1Byte(utf8, lead)) {
             const char shown[] = {'<', kHex[lead >> 4], kHex[lead & 0xF], '>'};
             screen.append(shown, sizeof shown);
+        } else if (lead == kPastedLineEnd) {
+            screen += "^J";
         } else if (isControlByte(utf8, lead)) {
             screen += '?';
         } else if (utf8 && lead >= 0x80 && length == 1) {
@@ -243,6 +252,9 @@ KeyName controlSequenceKey(std::string_view parameters, unsigned char final) {
         }
         if (parameters == "4" || parameters == "8") {
             return KeyName::kEnd;
+        }
+        if (parameters == "200" || parameters == "201") {
+            return parameters == "200" ? KeyName::kPasteStart : KeyName::kPasteEnd;
         }
         return parameters == "3" ? KeyName::kDelete : KeyName::kNone;
     }
@@ -660,6 +672,31 @@ bool applySearchKey(State& state, const Key& key, Effect& effect) {
     }
 }
 
+// A key inside a bracketed paste: text is text, whatever it holds. A search
+// under way ends first, with the line found.
+void applyPastedKey(State& state, const Key& key) {
+    if (state.searching) {
+        endSearch(state);
+    }
+    const bool afterReturn = state.pastedReturn;
+    state.pastedReturn = false;
+    switch (key.name) {
+        case KeyName::kPasteEnd: state.pasting = false; break;
+        case KeyName::kInsert: insertText(state, key.text, true); break;
+        case KeyName::kComplete: insertText(state, " ", true); break;
+        case KeyName::kEnter:
+            insertText(state, std::string(1, kPastedLineEnd), true);
+            state.pastedReturn = key.text.empty();  // a LF may follow in the next read
+            break;
+        case KeyName::kLineFeed:
+            if (!afterReturn) {
+                insertText(state, std::string(1, kPastedLineEnd), true);
+            }
+            break;
+        default: break;  // a pasted control byte acts on nothing
+    }
+}
+
 // A key while the completion question stands: true when it answers.
 bool applyAnswerKey(State& state, const Key& key, Effect& effect) {
     effect = Effect::kNothing;
@@ -892,6 +929,16 @@ Effect applyKey(State& state, const Key& key) {
         applyAnswerKey(state, key, effect);
         return effect;
     }
+    if (key.name == KeyName::kPasteStart) {
+        state.pasting = true;
+        state.pastedReturn = false;
+        state.typedBefore = false;  // the paste is an edit of its own
+        return Effect::kRedraw;
+    }
+    if (state.pasting) {
+        applyPastedKey(state, key);
+        return Effect::kRedraw;
+    }
     const bool afterReturn = state.afterReturn;
     state.afterReturn = false;
     const bool cutBefore = state.cutBefore;
@@ -974,9 +1021,27 @@ Effect applyKey(State& state, const Key& key) {
         case KeyName::kCancel: return Effect::kCancel;
         case KeyName::kGiveUp:
         case KeyName::kEscape:
+        case KeyName::kPasteStart:
+        case KeyName::kPasteEnd:
         case KeyName::kNone: break;
     }
     return Effect::kRedraw;
+}
+
+std::vector<std::string> splitLines(const std::string& line) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t end = line.find(kPastedLineEnd, at);
+        if (end == std::string::npos) {
+            if (at < line.size() || lines.empty()) {
+                lines.push_back(line.substr(at));
+            }
+            return lines;
+        }
+        lines.push_back(line.substr(at, end - at));
+        at = end + 1;
+    }
 }
 
 void remember(std::vector<std::string>& recall, const std::string& line) {

@@ -10,8 +10,9 @@
 // mark moves and is deleted with the character before it); in other locales
 // one byte, one column, a C1 control byte (0x80 to 0x9F) shown as "<9B>" in
 // four. The line only ever holds what the keys could type: never a C0
-// control; in a UTF-8 locale whole valid characters only, no C1 control; in
-// other locales every other byte, since every byte typed there is text.
+// control but the LF that stands for a pasted line end; in a UTF-8 locale
+// whole valid characters only, no C1 control; in other locales every other
+// byte, since every byte typed there is text.
 //
 // The line is drawn on the screen row the prompt ends on and scrolls
 // sideways when it is longer than the room left, with "<" and ">" at the
@@ -37,6 +38,7 @@
 //   ESC [ H, ESC O H, ESC [ 1 ~, ESC [ 7 ~       Home
 //   ESC [ F, ESC O F, ESC [ 4 ~, ESC [ 8 ~       End
 //   ESC [ 3 ~                                    Delete
+//   ESC [ 200 ~ ... ESC [ 201 ~                  pasted text (bracketed paste)
 //   ESC b, ESC f, ESC d (or B, F, D)             Alt-B, Alt-F, Alt-D
 //   ESC DEL, ESC BS                              Alt-Backspace
 // ESC with any other printable character (Alt with a key) is dropped whole;
@@ -87,6 +89,8 @@ enum class KeyName {
     kEnter,     // CR, or CR LF
     kLineFeed,  // LF alone: Enter, or the second half of a CR LF split by a read
     kCancel,
+    kPasteStart,  // ESC [ 200 ~: what follows is pasted text, up to
+    kPasteEnd,    // ESC [ 201 ~
 };
 
 struct Key {
@@ -164,6 +168,13 @@ struct State {
     bool endedByReturn = false;
     bool afterReturn = false;
 
+    // Inside a bracketed paste: every piece of text goes into the line, a
+    // line end as a LF byte in it (drawn "^J") and a Tab as a blank; no other
+    // key acts. The line is then several lines: Enter hands them on one by
+    // one (splitLines).
+    bool pasting = false;
+    bool pastedReturn = false;  // the last pasted byte was CR
+
     // File-name completion: the names to list below the line, and whether
     // the question "show them all?" stands below it, waiting for an answer.
     std::vector<std::string> heldNames;
@@ -196,6 +207,11 @@ enum class Effect {
 };
 
 Effect applyKey(State& state, const Key& key);
+
+// The lines of a line that holds pasted line ends, the first to be read now
+// and the rest after it as if each were typed and entered; the line end at
+// the very end of a paste stands for the Enter that sends it.
+std::vector<std::string> splitLines(const std::string& line);
 
 // Adds line to the end of a recall list; an empty line, or one equal to the
 // newest, is not added.

@@ -375,13 +375,40 @@ volatile sig_atomic_t resumed = 0;
 const int kOwnSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGTSTP, SIGCONT, SIGWINCH};
 struct sigaction previousActions[sizeof(kOwnSignals) / sizeof(kOwnSignals[0])];
 
+// Bracketed paste (ESC [ ? 2004 h) is on exactly while the terminal has the
+// program's settings, so that what is pasted meanwhile comes between
+// ESC [ 200 ~ and ESC [ 201 ~ and the editor takes it as text; every way the
+// settings go back (the end of a line or a pause, a shell command, a stop,
+// a signal that ends the program, the end of the run) switches it off. Only
+// async-signal-safe calls: a handler comes here.
+void bracketedPaste(bool on) {
+    static const char kOn[] = "\x1b[?2004h";
+    static const char kOff[] = "\x1b[?2004l";
+    const char* sequence = on ? kOn : kOff;
+    std::size_t left = sizeof kOn - 1;
+    while (left > 0) {
+        const ssize_t done = ::write(STDOUT_FILENO, sequence, left);
+        if (done < 0 && errno == EINTR) {
+            continue;
+        }
+        if (done <= 0) {
+            return;
+        }
+        sequence += done;
+        left -= static_cast<std::size_t>(done);
+    }
+}
+
 // Only when the terminal has the program's settings: after a stop gave them
 // back, and in the background, where setting the terminal would stop the
 // program (SIGTTOU), they are the terminal's own already.
 void restoreSettings() {
     if (settingsTaken) {
+        const int savedErrno = errno;
+        bracketedPaste(false);
         tcsetattr(STDIN_FILENO, TCSANOW, &savedSettings);
         settingsTaken = 0;
+        errno = savedErrno;
     }
 }
 
@@ -406,6 +433,7 @@ bool takeSettings() {
     sigprocmask(SIG_BLOCK, &held, &previous);
     tcsetattr(STDIN_FILENO, TCSANOW, &rawSettings);
     settingsTaken = 1;
+    bracketedPaste(true);
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     return true;
 }

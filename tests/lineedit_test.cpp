@@ -275,6 +275,41 @@ TEST(LineEditor, CrLfIsOneEnter) {
     EXPECT_EQ(typeInto("\n").last, Effect::kLine);
 }
 
+// Pasted text lands in the line as text: its line ends wait there (drawn
+// "^J") for Enter, which then hands the lines on one by one; no pasted
+// control byte acts.
+TEST(LineEditor, PastedTextIsTextAndItsLineEndsWaitForEnter) {
+    const std::string start = "\x1b[200~";
+    const std::string end = "\x1b[201~";
+    struct Case {
+        const char* name;
+        std::string keys;
+        std::string line;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"lines", start + "@\rc\r" + end, "@\nc\n", {"@", "c"}},
+        {"CR LF and LF", start + "a\r\nb\nc" + end, "a\nb\nc", {"a", "b", "c"}},
+        {"an empty line inside", start + "a\n\nb\n" + end, "a\n\nb\n", {"a", "", "b"}},
+        {"control keys do nothing", start + "1\x03\x04\x15\x1b[D2" + end, "12", {"12"}},
+        {"a tab is a blank", start + "5\t4" + end, "5 4", {"5 4"}},
+        {"after the paste keys act again", "x" + start + "ab" + end + kLeft + "\x7f", "xb", {"xb"}},
+        {"undo takes back the whole paste", "x" + start + "a\nb" + end + "\x1f", "x", {"x"}},
+    };
+    for (const Case& c : cases) {
+        const Typed typed = typeInto(c.keys);
+        EXPECT_EQ(typed.state.line, c.line) << c.name;
+        EXPECT_EQ(typed.last, Effect::kRedraw) << c.name;
+        EXPECT_FALSE(typed.state.pasting) << c.name;
+        EXPECT_EQ(lineedit::splitLines(typed.state.line), c.lines) << c.name;
+    }
+    Typed typed = typeInto(start + "@\nc\n" + end);
+    EXPECT_EQ(lineedit::render(typed.state, 80).bytes, "\rPath: @^Jc^J\x1b[K\r\x1b[12C");
+    type(typed, "\r");
+    EXPECT_EQ(typed.last, Effect::kLine);
+    EXPECT_EQ(lineedit::splitLines(""), std::vector<std::string>{""});
+}
+
 // --- Decoding: escape sequences and characters -------------------------------------
 
 TEST(LineEditor, NoSequenceTakesPartOfACharacterAndNoLoneByteIsInserted) {

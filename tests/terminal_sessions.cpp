@@ -136,9 +136,17 @@ public:
         seen_ = output.size();
     }
 
-    // True when something arrived within ms milliseconds.
+    // True when something showed within ms milliseconds (a switch of
+    // bracketed paste shows nothing).
     bool waitForSilence(int ms) {
-        return readSome(Clock::now() + std::chrono::milliseconds(ms));
+        const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+        const std::size_t before = output.size();
+        while (readSome(deadline)) {
+            if (output.size() > before) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // Waits for the program to end: its exit status, 128 plus the signal
@@ -221,9 +229,11 @@ public:
     }
 
     fs::path dir;
-    std::string output;
+    std::string output;    // what arrived, without the switches of bracketed paste
+    std::string received;  // what arrived, byte for byte
 
 private:
+    std::string unread_;  // arrived, not yet in output: the start of a switch
     // The program runs as a shell would run it: in a process group of its
     // own in the foreground of the terminal, under a parent in the same
     // session, so that a stop signal stops it.
@@ -371,7 +381,26 @@ private:
         if (got <= 0) {
             return false;
         }
-        output.append(chunk, static_cast<std::size_t>(got));
+        received.append(chunk, static_cast<std::size_t>(got));
+        unread_.append(chunk, static_cast<std::size_t>(got));
+        // The switches of bracketed paste come with every line and pause;
+        // output shows what the screen shows without them (the bytes as
+        // they came are in received). A switch cut by the read waits.
+        for (const char* switchText : {"\x1b[?2004h", "\x1b[?2004l"}) {
+            for (std::size_t at; (at = unread_.find(switchText)) != std::string::npos;) {
+                unread_.erase(at, std::strlen(switchText));
+            }
+        }
+        std::size_t keep = 0;
+        for (std::size_t length = 1; length < 8 && length <= unread_.size(); ++length) {
+            const std::string tail = unread_.substr(unread_.size() - length);
+            if (std::string("\x1b[?2004h").compare(0, length, tail) == 0 ||
+                std::string("\x1b[?2004l").compare(0, length, tail) == 0) {
+                keep = length;
+            }
+        }
+        output.append(unread_, 0, unread_.size() - keep);
+        unread_.erase(0, unread_.size() - keep);
         return true;
     }
 
@@ -1447,6 +1476,29 @@ TEST(AtATerminal, KeysTypedWhileWorkRunsReachTheEditorWhole) {
     session.type("x\r");
     EXPECT_EQ(session.exitStatus(), 0);
     EXPECT_EQ(session.history(), "helpsite\nh\nx\n");
+}
+
+// A paste at the prompt is text in the line until Enter: a pasted "@" and
+// "c" clear nothing unseen. Enter then sends the lines one by one, as if
+// typed. Bracketed paste is on while the editor holds the terminal and off
+// at the end.
+TEST(AtATerminal, PastedLinesWaitForEnterAndThenRunOneByOne) {
+    Session session(Session::Kind::kTerminal, kUtf8Locale);
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    EXPECT_NE(session.received.find("\x1b[?2004h"), std::string::npos);
+    session.type("\x1b[200~@\rc\r\x1b[201~");
+    ASSERT_TRUE(session.waitFor("Path: @^Jc^J\x1b[K"));
+    EXPECT_EQ(session.output.find("Vuoi vedere"), std::string::npos);
+    session.type("\r");
+    EXPECT_TRUE(session.waitFor("Vuoi vedere(v) o cancellare(c) la cronologia?"));
+    EXPECT_TRUE(session.waitFor("Path: c\x1b[K"));
+    EXPECT_TRUE(session.waitFor("Fatto!"));
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("x\r");
+    EXPECT_EQ(session.exitStatus(), 0);
+    EXPECT_EQ(session.history(), "x\n");
+    const std::size_t lastOn = session.received.rfind("\x1b[?2004h");
+    EXPECT_LT(lastOn, session.received.rfind("\x1b[?2004l"));
 }
 
 // Ctrl-C in any dialogue gets one reaction: "^C", its line end and the
