@@ -35,6 +35,13 @@ void draw(lineedit::State& state) {
     }
 }
 
+// Back from a stop: the shell has written on the screen meanwhile and the
+// window may have changed; the whole prompt and the line are drawn afresh on
+// the row the cursor now stands on.
+void drawAfresh(lineedit::State& state) {
+    terminal::writeBytes("\r" + lineedit::renderFresh(state, terminal::screenColumns()).bytes);
+}
+
 void finishRow(lineedit::State& state, const char* text) {
     terminal::writeBytes(lineedit::renderFinished(state, terminal::screenColumns(), text));
     terminal::rowEnded();
@@ -87,6 +94,10 @@ bool nextKey(Session& session, std::size_t& at, lineedit::Key& key, lineedit::St
             }
             if (arrival == terminal::Arrival::kScreenChanged) {
                 draw(state);
+                continue;
+            }
+            if (arrival == terminal::Arrival::kResumed) {
+                drawAfresh(state);
                 continue;
             }
             decoded = lineedit::decodeKey(session.utf8, bytes, true);
@@ -188,6 +199,9 @@ LineRead editUntilDone(Session& session, lineedit::State& state, AnswerKind kind
         }
         if (arrival == terminal::Arrival::kScreenChanged) {
             draw(state);
+        }
+        if (arrival == terminal::Arrival::kResumed) {
+            drawAfresh(state);
         }
     }
 }

@@ -365,6 +365,44 @@ volatile sig_atomic_t settingsTaken = 0;  // the terminal has rawSettings now
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t resumed = 0;
 
+// The window's title: the sequence that sets it, and whether it is shown now
+// (the old one pushed on the terminal's title stack). It goes back while the
+// program is stopped and when a signal ends it, and comes again on waking in
+// the foreground.
+char titleSequence[256];
+std::size_t titleSequenceSize = 0;
+volatile sig_atomic_t titleShown = 0;
+
+// Only async-signal-safe calls: handlers come here.
+void writeRaw(const char* bytes, std::size_t size) {
+    while (size > 0) {
+        const ssize_t done = ::write(STDOUT_FILENO, bytes, size);
+        if (done < 0 && errno == EINTR) {
+            continue;
+        }
+        if (done <= 0) {
+            return;
+        }
+        bytes += done;
+        size -= static_cast<std::size_t>(done);
+    }
+}
+
+void popTitle() {
+    if (titleShown) {
+        static const char kPop[] = "\x1b[23;0t";
+        writeRaw(kPop, sizeof kPop - 1);
+        titleShown = 0;
+    }
+}
+
+void pushTitle() {
+    if (!titleShown && titleSequenceSize > 0) {
+        writeRaw(titleSequence, titleSequenceSize);
+        titleShown = 1;
+    }
+}
+
 // The signals taken over while the terminal is held: those that end the
 // program get the terminal's settings back before the default action runs;
 // a stop gives them back and takes them again on waking. SIGINT keeps the
@@ -384,19 +422,7 @@ struct sigaction previousActions[sizeof(kOwnSignals) / sizeof(kOwnSignals[0])];
 void bracketedPaste(bool on) {
     static const char kOn[] = "\x1b[?2004h";
     static const char kOff[] = "\x1b[?2004l";
-    const char* sequence = on ? kOn : kOff;
-    std::size_t left = sizeof kOn - 1;
-    while (left > 0) {
-        const ssize_t done = ::write(STDOUT_FILENO, sequence, left);
-        if (done < 0 && errno == EINTR) {
-            continue;
-        }
-        if (done <= 0) {
-            return;
-        }
-        sequence += done;
-        left -= static_cast<std::size_t>(done);
-    }
+    writeRaw(on ? kOn : kOff, sizeof kOn - 1);
 }
 
 // Only when the terminal has the program's settings: after a stop gave them
@@ -452,6 +478,7 @@ void raiseWithDefault(int signal) {
 }
 
 void onEndingSignal(int signal) {
+    popTitle();
     restoreSettings();
     raiseWithDefault(signal);
 }
@@ -468,16 +495,56 @@ void installHandler(int signal, void (*handler)(int)) {
 
 void onStop(int signal) {
     const int savedErrno = errno;
+    popTitle();
     restoreSettings();
     raiseWithDefault(signal);
-    // Running again: the editor or the pause takes the terminal back.
+    // Running again: the editor or the pause takes the terminal back; the
+    // title comes again in the foreground.
     installHandler(SIGTSTP, onStop);
     resumed = 1;
+    if (inForeground()) {
+        pushTitle();
+    }
     errno = savedErrno;
 }
 
 void onContinue(int) {
+    const int savedErrno = errno;
     resumed = 1;
+    if (inForeground()) {
+        pushTitle();
+    }
+    errno = savedErrno;
+}
+
+// For the whole run once the title is shown: a stop takes it back and a
+// signal that ends the program does, as raw mode's handlers do; the
+// dispositions found are put back at the end. Ignored signals stay ignored.
+const int kTitleSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
+struct sigaction beforeTitle[sizeof(kTitleSignals) / sizeof(kTitleSignals[0])];
+bool titleSignalsTaken = false;
+
+void takeTitleSignals() {
+    for (std::size_t i = 0; i < sizeof(kTitleSignals) / sizeof(kTitleSignals[0]); ++i) {
+        sigaction(kTitleSignals[i], nullptr, &beforeTitle[i]);
+        if (beforeTitle[i].sa_handler != SIG_IGN) {
+            const int signal = kTitleSignals[i];
+            installHandler(signal, signal == SIGTSTP   ? onStop
+                                   : signal == SIGCONT ? onContinue
+                                                       : onEndingSignal);
+        }
+    }
+    titleSignalsTaken = true;
+}
+
+void leaveTitleSignals() {
+    if (!titleSignalsTaken) {
+        return;
+    }
+    for (std::size_t i = 0; i < sizeof(kTitleSignals) / sizeof(kTitleSignals[0]); ++i) {
+        sigaction(kTitleSignals[i], &beforeTitle[i], nullptr);
+    }
+    titleSignalsTaken = false;
 }
 
 void onResize(int) {
@@ -557,24 +624,29 @@ bool enterQuiet() {
 
 // --- Bytes in --------------------------------------------------------------------
 
-// What the signals since the last look ask of the screen: true for a new
-// frame (a resize, or back from a stop in the foreground, where raw mode is
-// taken again first).
-bool screenChangedBySignal() {
-    bool changed = false;
+// What the signals since the last look ask of the screen: a new frame after a
+// resize, the whole prompt afresh back from a stop in the foreground (where
+// raw mode is taken again first).
+enum class ScreenChange { kNone, kResized, kResumed };
+
+ScreenChange screenChangedBySignal() {
+    ScreenChange changed = ScreenChange::kNone;
     if (resumed) {
         resumed = 0;
         // Continued in the background ("bg"): the terminal belongs to the
         // shell until "fg" continues the program again, so it is neither set
         // nor drawn on now.
         if (!takeSettings()) {
-            return false;
+            return ScreenChange::kNone;
         }
-        changed = true;
+        pushTitle();
+        changed = ScreenChange::kResumed;
     }
     if (resized) {
         resized = 0;
-        changed = true;
+        if (changed == ScreenChange::kNone) {
+            changed = ScreenChange::kResized;
+        }
     }
     return changed;
 }
@@ -739,10 +811,6 @@ void takeCtrlC() {
     }
 }
 
-// The title was set with the terminal's sequence, and the old one pushed on
-// the terminal's title stack.
-bool titleShown = false;
-
 // The end of a command cut short by Ctrl-C: what it left pending is dropped
 // and the row that shows "^C" is ended. True when it was cut short.
 bool settleCancelledCommand() {
@@ -845,20 +913,26 @@ void finish() {
     if (output != nullptr) {
         output->settle();
     }
-    if (titleShown) {
-        writeAll("\x1b[23;0t");
-        titleShown = false;
-    }
     leaveRaw();
+    popTitle();
+    leaveTitleSignals();
 }
 
 void showTitle(const std::string& title) {
-    if (isatty(STDOUT_FILENO) != 1 || !terminalCanEdit()) {
+    const std::string sequence = "\x1b[22;0t\x1b]0;" + title + "\x07";
+    if (isatty(STDOUT_FILENO) != 1 || !terminalCanEdit() ||
+        sequence.size() > sizeof titleSequence) {
         return;
     }
-    std::cout.flush();
-    writeAll("\x1b[22;0t\x1b]0;" + title + "\x07");
-    titleShown = true;
+    std::memcpy(titleSequence, sequence.data(), sequence.size());
+    titleSequenceSize = sequence.size();
+    takeTitleSignals();
+    // Started in the background, the program leaves the shell's window
+    // alone: the title comes when "fg" wakes it.
+    if (inForeground()) {
+        std::cout.flush();
+        pushTitle();
+    }
 }
 
 void beginCommand() {
@@ -1082,8 +1156,12 @@ void stopAsTheTerminalWould() {
 
 Arrival readBytes(std::string& into, int timeoutMs) {
     for (;;) {
-        if ((resized || resumed) && screenChangedBySignal()) {
-            return Arrival::kScreenChanged;
+        if (resized || resumed) {
+            const ScreenChange change = screenChangedBySignal();
+            if (change != ScreenChange::kNone) {
+                return change == ScreenChange::kResumed ? Arrival::kResumed
+                                                        : Arrival::kScreenChanged;
+            }
         }
         if (interrupted) {
             if (!commandRunning) {

@@ -226,7 +226,8 @@ enum class Arrival {
     kBytes,          // some bytes were added
     kNothingInTime,  // the wait ran out
     kEnd,            // the terminal's input has ended
-    kScreenChanged,  // a resize, or back from a stop: draw the line again
+    kScreenChanged,  // a resize: draw the line again
+    kResumed,        // back from a stop: draw the whole prompt and the line afresh
     kInterrupted,    // SIGINT came (from outside, or as a Ctrl-C typed just
                      // before raw mode): the editor takes it as Ctrl-C
 };

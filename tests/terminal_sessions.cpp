@@ -797,7 +797,30 @@ TEST(AtATerminal, TheTerminalsSettingsComeBackWhenTheProgramIsKilledOrStopped) {
         session.signal(number);
         EXPECT_EQ(session.exitStatus(), 128 + number);
         EXPECT_TRUE(sameSettings(before, session.settings()));
+        // The window's title goes back too.
+        EXPECT_NE(session.output.rfind("\x1b[23;0t"), std::string::npos);
     }
+}
+
+// Back from a stop with "fg", the whole prompt is drawn again (all its rows,
+// for the width the window took meanwhile) and the title comes again.
+TEST(AtATerminal, BackFromAStopTheWholePromptIsDrawnAgain) {
+    Session session(Session::Kind::kTerminal, kUtf8Locale);
+    ASSERT_TRUE(openExpressionDialogue(session));
+    session.type("12");
+    ASSERT_TRUE(session.waitFor("12\x1b[K"));
+    session.type("\x1a");
+    ASSERT_TRUE(session.waitFor("\x1b[23;0t"));
+    EXPECT_EQ(session.nextStop(), SIGTSTP);
+    session.resize(20);
+    session.bringToTheForeground();
+    EXPECT_TRUE(session.waitFor("\x1b[22;0t\x1b]0;Zentrocalc\x07"));
+    EXPECT_TRUE(session.waitFor("\rInserisci l'espressione: \rone: 12\x1b[K"));
+    session.type("+1\r");
+    EXPECT_TRUE(session.waitFor("Risultato: 13"));
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("x\r");
+    EXPECT_EQ(session.exitStatus(), 0);
 }
 
 // True once the terminal has its settings from before the run again, within
@@ -847,6 +870,8 @@ TEST(AtATerminal, ContinuedInTheBackgroundTheEditorWaitsForTheForeground) {
     session.type("ab");
     ASSERT_TRUE(session.waitFor("ab"));
     session.type("\x1a");
+    // Stopped, the program gives the window its old title back.
+    ASSERT_TRUE(session.waitFor("\x1b[23;0t"));
     ASSERT_TRUE(settingsComeBack(session, before));
     const std::size_t drawnWhenStopped = session.output.size();
     session.continueInTheBackground();
