@@ -9,8 +9,13 @@
 #include <new>
 #include <optional>
 
+#include "ctrlc.h"
 #include "editing.h"
+#include "inputbuffer.h"
+#include "outputbuffer.h"
+#include "screenform.h"
 #include "terminal.h"
+#include "termmodes.h"
 
 namespace console {
 
@@ -21,7 +26,7 @@ namespace {
 // of input every read sees the end; after Ctrl-C, as a key or as the signal
 // that cancels the command, so does every read until the next command
 // prompt, so that no dialogue asks again.
-class EditedInput : public terminal::InputBuffer {
+class EditedInput : public inputbuffer::InputBuffer {
 public:
     explicit EditedInput(bool utf8) {
         session_.utf8 = utf8;
@@ -44,24 +49,28 @@ protected:
         if (gptr() < egptr()) {
             return traits_type::to_int_type(*gptr());
         }
-        if (ended_ || cancelled || terminal::commandCancelled()) {
+        if (ended_ || cancelled || ctrlc::commandCancelled()) {
             session_.pastedLines.clear();  // as the terminal drops typed keys at Ctrl-C
             return traits_type::eof();
         }
-        terminal::settleOutput();
+        outputbuffer::settle();
         const editing::AnswerKind kind = nextKind;
         nextKind = editing::AnswerKind::kAnswer;
-        editing::LineRead read = editing::readLine(session_, terminal::rowOnScreen(), kind);
-        switch (read.outcome) {
-            case editing::LineRead::Outcome::kEnd: ended_ = true; return traits_type::eof();
-            case editing::LineRead::Outcome::kCancel:
-                // As the signal does: the rest of the command's output is
-                // dropped, so that neither its message for a failed read nor
-                // its next question follows the "^C".
-                cancelled = true;
-                terminal::cancelCommandByKey();
-                return traits_type::eof();
-            case editing::LineRead::Outcome::kLine: break;
+        editing::LineRead read =
+            editing::readLine(termmodes::editorPort(), session_, outputbuffer::rowOnScreen(), kind);
+        if (read.outcome == editing::LineRead::Outcome::kEnd) {
+            ended_ = true;
+            return traits_type::eof();
+        }
+        // The editor ended the prompt's row on the screen.
+        outputbuffer::rowEnded();
+        if (read.outcome == editing::LineRead::Outcome::kCancel) {
+            // As the signal does: the rest of the command's output is
+            // dropped, so that neither its message for a failed read nor its
+            // next question follows the "^C".
+            cancelled = true;
+            ctrlc::cancelCommandByKey();
+            return traits_type::eof();
         }
         current_ = std::move(read.line);
         current_ += '\n';
@@ -102,19 +111,23 @@ void finish() {
 }
 
 int outputError() {
-    return terminal::outputError();
+    return outputbuffer::failure();
+}
+
+int inputError() {
+    return inputbuffer::readError();
 }
 
 void printInLocaleCharset(std::string_view text) {
-    if (!terminal::localeIsUtf8()) {
+    if (!screenform::localeIsUtf8()) {
         std::cout << text;
         return;
     }
     // Valid UTF-8 would pass as it is; the program's texts have none.
     std::string utf8;
-    terminal::Utf8Repair repair;
-    terminal::repairUtf8(repair, text.data(), text.size(), utf8);
-    terminal::settleUtf8(repair, utf8);
+    screenform::Utf8Repair repair;
+    screenform::repairUtf8(repair, text.data(), text.size(), utf8);
+    screenform::settleUtf8(repair, utf8);
     std::cout << utf8;
 }
 
@@ -194,7 +207,7 @@ void flushOutput() {
 
 void prepareForShell() {
     std::cout.flush();
-    terminal::release();
+    termmodes::leave();
 }
 
 void printPath() {
@@ -248,7 +261,7 @@ namespace {
 // whose callbacks hear every change of locale (imbue) and the start of a copy
 // of another stream's settings (copyfmt), which replaces the callbacks too.
 struct HeldReads {
-    terminal::InputBuffer* buffer = nullptr;
+    inputbuffer::InputBuffer* buffer = nullptr;
     bool classicLocale = false;
     bool watching = false;
 };
@@ -268,7 +281,7 @@ void onInputSettings(std::ios_base::event event, std::ios_base& stream, int) {
 // state and no tie, so that the stream's read would skip white space (space,
 // tab, newline, vertical tab, form feed, carriage return), read decimal
 // digits and flush nothing first.
-terminal::InputBuffer* heldInput() {
+inputbuffer::InputBuffer* heldInput() {
     if (heldReads.buffer == nullptr || std::cin.rdbuf() != heldReads.buffer ||
         !heldReads.classicLocale || std::cin.rdstate() != std::ios::goodbit ||
         std::cin.flags() != (std::ios::skipws | std::ios::dec) || std::cin.tie() != nullptr) {
@@ -292,7 +305,7 @@ bool isDigit(char ch) {
 // exponent, another digit) or glue to it is left to the stream.
 template <typename Number>
 bool takeHeld(Number& value, NumberEnd end) {
-    terminal::InputBuffer* const buffer = heldInput();
+    inputbuffer::InputBuffer* const buffer = heldInput();
     if (buffer == nullptr) {
         return false;
     }
@@ -331,7 +344,7 @@ bool takeHeld(Number& value, NumberEnd end) {
 
 // A line whose newline is held, without the newline: nullopt where getline
 // must read it.
-std::optional<std::string_view> heldLine(const terminal::InputBuffer& buffer) {
+std::optional<std::string_view> heldLine(const inputbuffer::InputBuffer& buffer) {
     const std::string_view held = buffer.held();
     const void* const newline =
         held.empty() ? nullptr : std::memchr(held.data(), '\n', held.size());
@@ -345,7 +358,7 @@ std::optional<std::string_view> heldLine(const terminal::InputBuffer& buffer) {
 // getline's result for a line whose newline is held: the line without it,
 // the newline taken. False, with nothing taken, where getline must read it.
 bool takeHeldLine(std::string& line) {
-    terminal::InputBuffer* const buffer = heldInput();
+    inputbuffer::InputBuffer* const buffer = heldInput();
     const auto held = buffer != nullptr ? heldLine(*buffer) : std::nullopt;
     if (!held) {
         return false;
@@ -361,7 +374,7 @@ bool takeHeldLine(std::string& line) {
 
 }  // namespace
 
-void readThrough(terminal::InputBuffer& buffer) {
+void readThrough(inputbuffer::InputBuffer& buffer) {
     std::cin.rdbuf(&buffer);
     heldReads.buffer = &buffer;
     heldReads.classicLocale = std::cin.getloc() == std::locale::classic();
@@ -418,7 +431,7 @@ bool readLineOrError(std::string& line) {
 }
 
 bool readLineViewOrError(std::string_view& line, std::string& storage) {
-    terminal::InputBuffer* const buffer = heldInput();
+    inputbuffer::InputBuffer* const buffer = heldInput();
     if (const auto held = buffer != nullptr ? heldLine(*buffer) : std::nullopt) {
         // Taking moves the buffer's start only: the bytes stay until the
         // buffer is filled again, at a later read.
@@ -543,39 +556,31 @@ bool readSecretLastWord(std::string& answer) {
 }
 
 void beginCommand() {
-    terminal::beginCommand();
+    ctrlc::beginCommand();
 }
 
 void endCommand() {
-    terminal::endCommand();
+    ctrlc::endCommand();
 }
 
 bool ctrlCCancels() {
-    return terminal::ctrlCCancelsCommands();
+    return ctrlc::cancelsCommands();
 }
 
 bool commandCancelled() {
-    return terminal::commandCancelled() || (editedInput != nullptr && editedInput->cancelled);
-}
-
-void noteShellStatus(int status) {
-    terminal::noteShellStatus(status);
+    return ctrlc::commandCancelled() || (editedInput != nullptr && editedInput->cancelled);
 }
 
 void showTitle(const std::string& title) {
-    terminal::showTitle(title);
+    termmodes::showTitle(title);
 }
 
 bool atTerminal() {
-    return terminal::outputIsTerminal();
+    return outputbuffer::atTerminal();
 }
 
 bool atUtf8Terminal() {
     return terminal::utf8Screen();
-}
-
-bool openInBrowser(const std::string& address) {
-    return terminal::startOpener("xdg-open", address);
 }
 
 }  // namespace console

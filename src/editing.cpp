@@ -1,18 +1,14 @@
 // The line editor at the terminal: keys in, frames out, recall lists kept.
 #include "editing.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 
 #include "lineedit.h"
 #include "memory.h"
-#include "terminal.h"
 
 namespace editing {
 
@@ -26,57 +22,62 @@ constexpr char kCtrlC = '\x03';
 
 // Draws the line again: from the row the prompt now starts on, when the
 // window's width changed since the last frame.
-void draw(lineedit::State& state) {
-    const std::size_t columns = terminal::screenColumns();
+void draw(Port& port, lineedit::State& state) {
+    const std::size_t columns = port.columns();
     if (state.drawnColumns != 0 && columns != state.drawnColumns) {
-        terminal::writeBytes(lineedit::renderResized(state, columns).bytes);
+        port.write(lineedit::renderResized(state, columns).bytes);
     } else {
-        terminal::writeBytes(lineedit::render(state, columns).bytes);
+        port.write(lineedit::render(state, columns).bytes);
     }
 }
 
 // Back from a stop: the shell has written on the screen meanwhile and the
 // window may have changed; the whole prompt and the line are drawn afresh on
 // the row the cursor now stands on.
-void drawAfresh(lineedit::State& state) {
-    terminal::writeBytes("\r" + lineedit::renderFresh(state, terminal::screenColumns()).bytes);
+void drawAfresh(Port& port, lineedit::State& state) {
+    port.write("\r" + lineedit::renderFresh(state, port.columns()).bytes);
 }
 
-void finishRow(lineedit::State& state, const char* text) {
-    terminal::writeBytes(lineedit::renderFinished(state, terminal::screenColumns(), text));
-    terminal::rowEnded();
+void finishRow(Port& port, lineedit::State& state, const char* text) {
+    port.write(lineedit::renderFinished(state, port.columns(), text));
 }
 
 // Tab: the name before the cursor completed, or on a second Tab the names
 // listed under the line, which is then drawn again below them; many names
 // are listed only once the question below the line is answered.
-void completeFileName(lineedit::State& state) {
+void completeFileName(Port& port, lineedit::State& state) {
     switch (lineedit::complete(state,
                                fileNameCandidates(lineedit::wordBeforeCursor(state), state.utf8))) {
-        case lineedit::Completion::kDone: draw(state); break;
-        case lineedit::Completion::kBell: terminal::writeBytes("\a"); break;
+        case lineedit::Completion::kDone: draw(port, state); break;
+        case lineedit::Completion::kBell: port.write("\a"); break;
         case lineedit::Completion::kList:
-            terminal::writeBytes(lineedit::renderHeldList(state, terminal::screenColumns()));
+            port.write(lineedit::renderHeldList(state, port.columns()));
             break;
-        case lineedit::Completion::kQuestion: {
-            const std::string question = lineedit::completionQuestion(state.heldNames.size());
-            std::string screen;
-            if (state.utf8) {
-                terminal::Utf8Repair repair;
-                terminal::repairUtf8(repair, question.data(), question.size(), screen);
-                terminal::settleUtf8(repair, screen);
-            } else {
-                screen = question;
-            }
-            terminal::writeBytes("\r\n" + screen);
+        case lineedit::Completion::kQuestion:
+            port.write("\r\n" +
+                       port.screenForm(lineedit::completionQuestion(state.heldNames.size())));
             break;
-        }
     }
+}
+
+// What a read brings besides bytes: true when the caller should look at the
+// pending bytes again.
+bool takeArrival(Port& port, Session& session, lineedit::State& state, Arrival arrival) {
+    switch (arrival) {
+        case Arrival::kBytes: return true;
+        case Arrival::kScreenChanged: draw(port, state); return true;
+        case Arrival::kResumed: drawAfresh(port, state); return true;
+        case Arrival::kInterrupted: session.pending += kCtrlC; return true;
+        case Arrival::kNothingInTime:
+        case Arrival::kEnd: return false;
+    }
+    return false;
 }
 
 // The next key from the pending bytes, waiting for the rest of one whose
 // start has come; false when there is no whole key to take.
-bool nextKey(Session& session, std::size_t& at, lineedit::Key& key, lineedit::State& state) {
+bool nextKey(Port& port, Session& session, std::size_t& at, lineedit::Key& key,
+             lineedit::State& state) {
     for (;;) {
         const std::string_view bytes = std::string_view(session.pending).substr(at);
         if (bytes.empty()) {
@@ -84,20 +85,8 @@ bool nextKey(Session& session, std::size_t& at, lineedit::Key& key, lineedit::St
         }
         lineedit::Decoded decoded = lineedit::decodeKey(session.utf8, bytes, false);
         if (!decoded.complete) {
-            const terminal::Arrival arrival = terminal::readBytes(session.pending, decoded.waitMs);
-            if (arrival == terminal::Arrival::kBytes) {
-                continue;
-            }
-            if (arrival == terminal::Arrival::kInterrupted) {
-                session.pending += kCtrlC;
-                continue;
-            }
-            if (arrival == terminal::Arrival::kScreenChanged) {
-                draw(state);
-                continue;
-            }
-            if (arrival == terminal::Arrival::kResumed) {
-                drawAfresh(state);
+            const Arrival arrival = port.read(session.pending, decoded.waitMs);
+            if (takeArrival(port, session, state, arrival)) {
                 continue;
             }
             decoded = lineedit::decodeKey(session.utf8, bytes, true);
@@ -112,8 +101,8 @@ enum class Step { kGoOn, kDone };
 
 // What an effect does beyond the frame; kDone with read filled once the line
 // is over. drawn tells whether the screen needs no further frame.
-Step carryOut(lineedit::Effect effect, lineedit::State& state, AnswerKind kind, LineRead& read,
-              bool& drawn, std::deque<std::string>& pastedLines) {
+Step carryOut(Port& port, Session& session, lineedit::Effect effect, lineedit::State& state,
+              AnswerKind kind, LineRead& read, bool& drawn) {
     drawn = false;
     switch (effect) {
         case lineedit::Effect::kLine: {
@@ -121,48 +110,46 @@ Step carryOut(lineedit::Effect effect, lineedit::State& state, AnswerKind kind, 
             std::vector<std::string> lines = lineedit::splitLines(state.line);
             state.line = std::move(lines.front());
             for (std::size_t i = 1; i < lines.size(); ++i) {
-                pastedLines.push_back(std::move(lines[i]));
+                session.pastedLines.push_back(std::move(lines[i]));
             }
-            finishRow(state, "\n");
+            finishRow(port, state, "\n");
             read = {LineRead::Outcome::kLine, state.line};
             return Step::kDone;
         }
-        case lineedit::Effect::kCancel:
-            finishRow(state, "^C\n");
+        case lineedit::Effect::kCancel: {
+            finishRow(port, state, "^C\n");
             if (kind != AnswerKind::kCommand) {
                 read = {LineRead::Outcome::kCancel, {}};
                 return Step::kDone;
             }
-            {
-                lineedit::State fresh =
-                    lineedit::startLine(state.utf8, state.prompt, std::move(state.recall));
-                fresh.completesFileNames = kind == AnswerKind::kFileName;
-                fresh.cut = std::move(state.cut);
-                fresh.lastQuery = std::move(state.lastQuery);
-                state = std::move(fresh);
-            }
-            terminal::writeBytes(lineedit::renderFresh(state, terminal::screenColumns()).bytes);
+            lineedit::State fresh =
+                lineedit::startLine(state.utf8, state.prompt, std::move(state.recall));
+            fresh.completesFileNames = kind == AnswerKind::kFileName;
+            fresh.cut = std::move(state.cut);
+            fresh.lastQuery = std::move(state.lastQuery);
+            state = std::move(fresh);
+            port.write(lineedit::renderFresh(state, port.columns()).bytes);
             drawn = true;
             return Step::kGoOn;
+        }
         case lineedit::Effect::kEnd: read = {LineRead::Outcome::kEnd, {}}; return Step::kDone;
         case lineedit::Effect::kClearScreen:
-            terminal::writeBytes("\x1b[H\x1b[2J" +
-                                 lineedit::renderFresh(state, terminal::screenColumns()).bytes);
+            port.write("\x1b[H\x1b[2J" + lineedit::renderFresh(state, port.columns()).bytes);
             drawn = true;
             return Step::kGoOn;
         case lineedit::Effect::kStop:
-            // Back from the stop, the terminal reports a change of the screen
-            // once it is the program's again: the line is drawn then.
-            terminal::stopAsTheTerminalWould();
+            // Back from the stop, the terminal reports it once it is the
+            // program's again: the prompt and the line are drawn then.
+            port.stop();
             drawn = true;
             return Step::kGoOn;
         case lineedit::Effect::kComplete:
-            draw(state);  // the keys before Tab, before anything below the line
-            completeFileName(state);
+            draw(port, state);  // the keys before Tab, before anything below the line
+            completeFileName(port, state);
             drawn = true;
             return Step::kGoOn;
         case lineedit::Effect::kShowList:
-            terminal::writeBytes(lineedit::renderHeldList(state, terminal::screenColumns()));
+            port.write(lineedit::renderHeldList(state, port.columns()));
             drawn = true;
             return Step::kGoOn;
         case lineedit::Effect::kNothing: drawn = true; return Step::kGoOn;
@@ -172,46 +159,38 @@ Step carryOut(lineedit::Effect effect, lineedit::State& state, AnswerKind kind, 
 }
 
 // Keys until one ends the line. Keys that came together are drawn once.
-LineRead editUntilDone(Session& session, lineedit::State& state, AnswerKind kind) {
-    draw(state);
+LineRead editUntilDone(Port& port, Session& session, lineedit::State& state, AnswerKind kind) {
+    draw(port, state);
     for (;;) {
         std::size_t at = 0;
         bool drawn = true;
         lineedit::Key key;
-        while (nextKey(session, at, key, state)) {
+        while (nextKey(port, session, at, key, state)) {
             LineRead read;
-            if (carryOut(lineedit::applyKey(state, key), state, kind, read, drawn,
-                         session.pastedLines) == Step::kDone) {
+            if (carryOut(port, session, lineedit::applyKey(state, key), state, kind, read, drawn) ==
+                Step::kDone) {
                 session.pending.erase(0, at);
                 return read;
             }
         }
         session.pending.clear();
         if (!drawn) {
-            draw(state);
+            draw(port, state);
         }
-        const terminal::Arrival arrival = terminal::readBytes(session.pending, -1);
-        if (arrival == terminal::Arrival::kEnd) {
+        const Arrival arrival = port.read(session.pending, -1);
+        if (arrival == Arrival::kEnd) {
             return {LineRead::Outcome::kEnd, {}};
         }
-        if (arrival == terminal::Arrival::kInterrupted) {
-            session.pending += kCtrlC;
-        }
-        if (arrival == terminal::Arrival::kScreenChanged) {
-            draw(state);
-        }
-        if (arrival == terminal::Arrival::kResumed) {
-            drawAfresh(state);
-        }
+        takeArrival(port, session, state, arrival);
     }
 }
 
 }  // namespace
 
-LineRead readLine(Session& session, const std::string& prompt, AnswerKind kind) {
+LineRead readLine(Port& port, Session& session, const std::string& prompt, AnswerKind kind) {
     if (kind == AnswerKind::kCommand && !session.earlierRunsRead) {
         session.earlierRunsRead = true;
-        std::vector<std::string> commands = earlierCommands(memoryh::history_file, session.utf8);
+        std::vector<std::string> commands = earlierCommands(session.utf8);
         for (const std::string& line : session.commands) {
             lineedit::remember(commands, line);
         }
@@ -224,8 +203,6 @@ LineRead readLine(Session& session, const std::string& prompt, AnswerKind kind) 
     lineedit::State state = lineedit::startLine(session.utf8, prompt, std::move(list));
     state.completesFileNames = kind == AnswerKind::kFileName;
     state.afterReturn = session.afterReturn;
-    // The last cut and search go from line to line, but never into or out
-    // of the secret's line.
     if (kind != AnswerKind::kSecret) {
         state.cut = std::move(session.cut);
         state.lastQuery = std::move(session.lastQuery);
@@ -235,67 +212,51 @@ LineRead readLine(Session& session, const std::string& prompt, AnswerKind kind) 
         // The next line of a paste that Enter sent: shown as typed, and read.
         state.line = std::move(session.pastedLines.front());
         session.pastedLines.pop_front();
-        finishRow(state, "\n");
+        finishRow(port, state, "\n");
         read = {LineRead::Outcome::kLine, state.line};
     } else {
-        terminal::takeForEditing();
-        read = editUntilDone(session, state, kind);
-        terminal::release();
+        port.takeRaw();
+        read = editUntilDone(port, session, state, kind);
+        port.giveBack();
     }
     if (read.outcome != LineRead::Outcome::kLine) {
         session.pastedLines.clear();  // a cancel or the end drops what was pasted
     }
-    list = std::move(state.recall);
     session.afterReturn = read.outcome == LineRead::Outcome::kLine && state.endedByReturn;
     if (kind != AnswerKind::kSecret) {
         session.cut = std::move(state.cut);
         session.lastQuery = std::move(state.lastQuery);
     }
+    list = std::move(state.recall);
     if (read.outcome == LineRead::Outcome::kLine && kind != AnswerKind::kSecret) {
         lineedit::remember(list, read.line);
     }
     return read;
 }
 
-std::vector<std::string> earlierCommands(const std::string& fileName, bool utf8) {
-    const int fd = open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        return {};
-    }
-    struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(fd);
-        return {};
-    }
-    // From the end back, a piece at a time: the lines whole in what was
-    // read so far, the start of the line cut by the piece kept for the next
-    // one, unless it is longer than any line recalled (then skipped to its
-    // start).
+std::vector<std::string> earlierCommands(bool utf8) {
+    // From the end back, a piece at a time: the lines whole in what was read
+    // so far, the start of the line cut by the piece kept for the next one,
+    // unless it is longer than any line recalled (then skipped to its start).
     std::vector<std::string> lines;  // oldest first
     std::string cut;
     bool skippingLongLine = false;
-    std::size_t at = static_cast<std::size_t>(status.st_size);
+    std::uint64_t before = UINT64_MAX;
     std::size_t scanned = 0;
-    while (at > 0 && lines.size() < kEarlierCommands && scanned < kMostHistoryBytesScanned) {
-        const std::size_t size = std::min(kHistoryTailBytes, at);
-        at -= size;
-        scanned += size;
-        std::string piece(size, '\0');
-        std::size_t got = 0;
-        while (got < size) {
-            const ssize_t done =
-                pread(fd, piece.data() + got, size - got, static_cast<off_t>(at + got));
-            if (done <= 0) {
-                break;
-            }
-            got += static_cast<std::size_t>(done);
+    while (lines.size() < kEarlierCommands && scanned < kMostHistoryBytesScanned) {
+        memoryh::Tail tail = memoryh::readTail(kHistoryTailBytes, before);
+        if (tail.bytes.empty()) {
+            break;
         }
-        if (got < size) {
-            break;  // the file shrank or failed: what was read stands
-        }
+        scanned += tail.bytes.size();
+        before = tail.from;
+        std::string piece = std::move(tail.bytes);
         if (skippingLongLine) {
             const std::size_t lastEnd = piece.rfind('\n');
             if (lastEnd == std::string::npos) {
+                if (!tail.cut) {
+                    break;
+                }
                 continue;
             }
             piece.resize(lastEnd + 1);
@@ -305,7 +266,7 @@ std::vector<std::string> earlierCommands(const std::string& fileName, bool utf8)
         }
         std::size_t start = 0;
         cut.clear();
-        if (at > 0) {
+        if (tail.cut) {
             const std::size_t firstEnd = piece.find('\n');
             start = firstEnd == std::string::npos ? piece.size() : firstEnd + 1;
             cut = piece.substr(0, std::min(firstEnd, piece.size()));
@@ -320,8 +281,10 @@ std::vector<std::string> earlierCommands(const std::string& fileName, bool utf8)
             older.pop_back();  // a repeat across two pieces
         }
         lines.insert(lines.begin(), older.begin(), older.end());
+        if (!tail.cut) {
+            break;
+        }
     }
-    close(fd);
     if (lines.size() > kEarlierCommands) {
         lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(kEarlierCommands));
     }

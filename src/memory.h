@@ -93,12 +93,15 @@ enum class Reason {
     // failed, and once Ctrl-C cancels the command): the view stopped at the
     // block it refused.
     kOutputFailed,
+    // No memory for the view's buffers: nothing was written.
+    kNoMemory,
 };
 
 // Writes to out the heading "Cronologia delle funzioni: " and then the list,
 // one entry per line, in blocks of a fixed size. A copy whose bytes the file
 // no longer starts with (another run cleared or rewrote it) shows nothing.
-// Fails only when out does.
+// Fails when out does, or with kNoMemory when the view's buffers cannot be
+// had.
 outcome::Status<Reason> printHistory(std::ostream& out, Shown shown);
 
 // printHistory on standard output, every byte as it is.
@@ -106,5 +109,18 @@ void print_history();
 
 // Empties the list and the file.
 void clear_history();
+
+// The end of the file: at most its last maxBytes bytes before the offset
+// before (the whole file's end when that is beyond it), read whatever the
+// file's size, where they start and whether their first line is cut (bytes
+// come before them). Empty when the file is missing or not a regular file.
+// For recall at the terminal, which reads further back piece by piece; it
+// changes nothing in the list.
+struct Tail {
+    std::string bytes;
+    bool cut = false;
+    std::uint64_t from = 0;
+};
+Tail readTail(std::size_t maxBytes, std::uint64_t before = UINT64_MAX);
 
 }  // namespace memoryh
