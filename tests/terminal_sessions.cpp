@@ -62,7 +62,8 @@ public:
         const char* program = ZENTROCALC_PROGRAM;
         // The search path: by default none of the shell's commands exist.
         std::string path = "/nonexistent";
-        std::vector<int> ignored;  // signals the program inherits ignored
+        std::vector<int> ignored;              // signals the program inherits ignored
+        std::vector<std::string> environment;  // more variables, as NAME=value
         // Makes the files of the session in its directory, before the
         // program starts: a file written later may be read half written.
         std::function<void(const fs::path&)> prepare;
@@ -248,9 +249,11 @@ private:
         int stops[2];
         ASSERT_EQ(pipe(stops), 0);
         // The shell commands the program runs do nothing here.
-        std::vector<std::string> environment = sandbox::cleanedEnvironment(
-            dir, {"PATH=" + options_.path, std::string("TERM=") + options_.term,
-                  std::string("LC_ALL=") + locale});
+        std::vector<std::string> additions = {"PATH=" + options_.path,
+                                              std::string("TERM=") + options_.term,
+                                              std::string("LC_ALL=") + locale};
+        additions.insert(additions.end(), options_.environment.begin(), options_.environment.end());
+        std::vector<std::string> environment = sandbox::cleanedEnvironment(dir, additions);
         std::vector<char*> envp;
         for (std::string& entry : environment) {
             envp.push_back(entry.data());
@@ -1502,6 +1505,66 @@ TEST(AtATerminal, CtrlCInADialogueShowsNothingOfTheCommandAfterIt) {
         }
         session.type("x\r");
         EXPECT_EQ(session.exitStatus(), 0);
+    }
+}
+
+// Where no browser opens a page, its own text follows the address: through
+// $PAGER (split at blanks into a program and its arguments, started without
+// a shell), else `less`, else printed, in the screen's character set.
+TEST(AtATerminal, APageThatNoBrowserOpensIsShownThroughThePager) {
+    struct Case {
+        const char* name;
+        const char* locale;
+        const char* pager;    // $PAGER, or nullptr for none
+        bool less;            // a stub less on the search path
+        const char* log;      // what the stub pager got: its arguments, then its input's start
+        const char* printed;  // the page's text printed on the terminal, if any
+    };
+    const Case cases[] = {
+        {"$PAGER with its words", kUtf8Locale, "pagina -R  -X", true,
+         "-R -X\nZentrocalc - Informativa", nullptr},
+        {"no $PAGER: less", kUtf8Locale, nullptr, true, "\nZentrocalc - Informativa", nullptr},
+        {"a $PAGER that is not there: less", kUtf8Locale, "nessuno", true,
+         "\nZentrocalc - Informativa", nullptr},
+        {"no pager: printed in UTF-8", kUtf8Locale, nullptr, false, "",
+         "Questa \xC3\xA8 l'informativa sulla privacy"},
+        {"no pager: printed in Latin-1", "C", nullptr, false, "",
+         "Questa \xE8 l'informativa sulla privacy"},
+    };
+    const std::string address = "https://zentrocalc.example/privacy.md";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StubFolder stubs;
+        // A pager that records its arguments and the page's first line.
+        const std::string pager = "echo \"$@\" >> '" + (stubs.path / "log").string() +
+                                  "'\nIFS= read -r line\necho \"$line\" >> '" +
+                                  (stubs.path / "log").string() + "'\n";
+        stubs.add("pagina", pager);
+        if (c.less) {
+            stubs.add("less", pager);
+        }
+        Session::Options options;
+        options.path = stubs.path.string();
+        if (c.pager != nullptr) {
+            options.environment = {std::string("PAGER=") + c.pager};
+        }
+        Session session(Session::Kind::kTerminal, c.locale, options);
+        ASSERT_TRUE(session.waitForEditor(kPrompt));
+        session.type("i\r");
+        ASSERT_TRUE(session.waitForEditor("Path: "));
+        session.type("2\r");
+        ASSERT_TRUE(session.waitForEditor("Path: "));
+        session.type("1\r");
+        ASSERT_TRUE(session.waitFor("Apri questo indirizzo nel browser: " + address + "\r\n"));
+        if (c.printed != nullptr) {
+            EXPECT_TRUE(session.waitFor("Zentrocalc - Informativa sulla privacy\r\n"));
+            EXPECT_TRUE(session.waitFor(c.printed));
+        }
+        ASSERT_TRUE(session.waitForEditor(kPrompt));
+        session.type("x\r");
+        EXPECT_EQ(session.exitStatus(), 0);
+        EXPECT_EQ(stubs.log(), std::string(c.log) + (c.log[0] != '\0' ? " sulla privacy\n" : ""));
+        EXPECT_EQ(session.history(), "i\nx\n");
     }
 }
 
