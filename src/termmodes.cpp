@@ -268,6 +268,9 @@ void enterRaw() {
     rawSettings.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR));
     rawSettings.c_cc[VMIN] = 1;
     rawSettings.c_cc[VTIME] = 0;
+    // A wake from a stop before this line began (the title's handlers see
+    // every one) was drawn over by the output since: the line starts afresh.
+    resumed = 0;
     holdTerminal(true);
 }
 
