@@ -984,7 +984,9 @@ TEST_F(EarlierRuns, AVeryLongLineDoesNotHideTheLinesBeforeIt) {
     // at once.
     std::string history;
     for (int i = 0; i < 400; ++i) {
-        history += std::string(static_cast<std::size_t>(i * 37 % 1500), 'a' + i % 26) + "\n";
+        history +=
+            std::string(static_cast<std::size_t>(i * 37 % 1500), static_cast<char>('a' + i % 26)) +
+            "\n";
         history += (i % 7 == 0 ? "ripetuta\nripetuta\n" : "");
     }
     testsupport::writeFile("function_history.txt", history);
