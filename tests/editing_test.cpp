@@ -308,16 +308,13 @@ TEST(Editor, ALongLineStaysEditableAcrossAResize) {
         EXPECT_LE(shown[1].size(), 40u);
         EXPECT_EQ(shown[1].substr(shown[1].size() - end.size()), end) << shown[1];
     };
-    port.steps = {keys(sum),
-                  look([&] { EXPECT_EQ(port.screen.wraps(), 0u); }),
-                  resize(40),
+    port.steps = {keys(sum), look([&] { EXPECT_EQ(port.screen.wraps(), 0u); }), resize(40),
                   look([&] { onePromptRow(kExpressionPrompt, "+1"); }),
                   keys(std::string(kHome) + "2*"),
                   // The rest of the line is hidden beyond the right edge.
                   look([&] { onePromptRow(kExpressionPrompt + "2*1+1", "+1>"); }),
                   keys(std::string(kEnd) + "+1"),
-                  look([&] { onePromptRow(kExpressionPrompt, "+1+1"); }),
-                  keys("\r")};
+                  look([&] { onePromptRow(kExpressionPrompt, "+1+1"); }), keys("\r")};
     const editing::LineRead read =
         readAt(port, session, "Prima riga\r\n" + kExpressionPrompt, editing::AnswerKind::kAnswer);
     EXPECT_EQ(read.line, "2*" + sum + "+1");
@@ -432,6 +429,44 @@ TEST_F(EditorInAFolder, TabCompletesFileNamesAndListsThemOnASecondTab) {
     FakePort third(80);
     third.steps = {keys("let\t\r")};
     EXPECT_EQ(readAt(third, session, "Path: ", editing::AnswerKind::kAnswer).line, "let ");
+}
+
+// More names than a screen holds: the question first, below the line, in the
+// screen form of the program's text; "n" brings the prompt and the line back
+// below it, "s" lists the names in columns first. Where nothing completes,
+// the bell.
+TEST_F(EditorInAFolder, ManyNamesAreListedAfterTheQuestionAndNothingToCompleteRings) {
+    for (int i = 0; i < 120; ++i) {
+        testsupport::writeFile("f" + std::to_string(1000 + i), "");
+    }
+    const std::string question = "Mostrare tutte le 120 possibilit\xC3\xA0? (s o n)";
+    editing::Session session;
+    session.utf8 = true;
+    FakePort declined(80);
+    declined.steps = {keys("f\t\t"), look([&] {
+                          EXPECT_EQ(declined.screen.rows(), rows({"Path: f1", question}));
+                      }),
+                      keys("n"), keys("\r")};
+    EXPECT_EQ(readAt(declined, session, "Path: ", editing::AnswerKind::kFileName).line, "f1");
+    EXPECT_EQ(declined.screen.rows(), rows({"Path: f1", question, "Path: f1", ""}));
+
+    FakePort accepted(80);
+    accepted.steps = {keys("f1\t"), keys("\t"), keys("s"), keys("\x03")};
+    readAt(accepted, session, "Path: ", editing::AnswerKind::kFileName);
+    const std::vector<std::string> shown = accepted.screen.rows();
+    // Eleven columns of five letters and two blanks fit in 80 (the last
+    // without its blanks): 11 rows, down the columns first.
+    ASSERT_EQ(shown.size(), 2u + 11u + 2u);
+    EXPECT_EQ(shown[1], question);
+    EXPECT_EQ(shown[2],
+              "f1000  f1011  f1022  f1033  f1044  f1055  f1066  f1077  f1088  f1099  f1110");
+    EXPECT_EQ(shown[12], "f1010  f1021  f1032  f1043  f1054  f1065  f1076  f1087  f1098  f1109");
+    EXPECT_EQ(shown[13], "Path: f1^C");
+
+    FakePort nothing(80);
+    nothing.steps = {keys("zz\t"), look([&] { EXPECT_EQ(nothing.screen.bells(), 1u); }),
+                     keys("\r")};
+    EXPECT_EQ(readAt(nothing, session, "Path: ", editing::AnswerKind::kFileName).line, "zz");
 }
 
 }  // namespace
