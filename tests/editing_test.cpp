@@ -387,6 +387,50 @@ TEST(Editor, EachKindOfAnswerRecallsItsOwnLinesAndASecretNone) {
     EXPECT_EQ(session.answers, (std::vector<std::string>{"30", "300", "30"}));
 }
 
+// The last cut and the last search go from one line to the next, but never
+// into or out of the secret's line; a CR LF split by the reads is one Enter.
+TEST(Editor, TheLastCutAndSearchGoOnToTheNextLineButNotThroughTheSecret) {
+    editing::Session session;
+    session.utf8 = true;
+    session.earlierRunsRead = true;
+    struct Case {
+        editing::AnswerKind kind;
+        std::vector<std::string> pieces;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {editing::AnswerKind::kAnswer,
+         {"12+3\x15"
+          "7\r"},
+         "7"},
+        {editing::AnswerKind::kAnswer, {"\x19\r"}, "12+3"},
+        {editing::AnswerKind::kSecret,
+         {"\x19"
+          "Chiave\x17"
+          "K\r"},
+         "K"},
+        {editing::AnswerKind::kAnswer, {"\x19\r"}, "12+3"},
+        // The search for "2+" at one prompt, again with Ctrl-R Ctrl-R at the next.
+        {editing::AnswerKind::kAnswer,
+         {"\x12"
+          "2+\x1b\r"},
+         "12+3"},
+        {editing::AnswerKind::kAnswer, {"9\r"}, "9"},
+        {editing::AnswerKind::kAnswer, {"\x12\x12\r"}, "12+3"},
+        // CR, then the LF in the next read: the LF is not an empty line.
+        {editing::AnswerKind::kAnswer, {"5\r"}, "5"},
+        {editing::AnswerKind::kAnswer, {"\n", "6\r"}, "6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        FakePort port(80);
+        for (const std::string& piece : c.pieces) {
+            port.steps.push_back(keys(piece));
+        }
+        EXPECT_EQ(readAt(port, session, "Path: ", c.kind).line, c.line);
+    }
+}
+
 class EditorInAFolder : public testsupport::TempDirTest {};
 
 // The first command prompt of a run reads the command lines of earlier runs:
