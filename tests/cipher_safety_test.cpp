@@ -643,14 +643,29 @@ TEST_F(ProgramRun, SignalIgnoredFromTheStartStaysIgnoredDuringTheWork) {
     EXPECT_FALSE(temporaryPresent());
 }
 
+bool stoppedDuringTheWork(const sandbox::Running& running, const fs::path& dir);
+
 TEST_F(ProgramRun, TemporaryFileOfAKilledRunIsRemovedByTheNextRunInTheDirectory) {
     std::mt19937_64 engine(7);
     const std::string data = randomBytes(std::size_t{24} << 20, engine);
     writeFile(dir / "in", data);
-    RunOptions options;
-    options.whileRunning = signalDuringWork(SIGKILL, dir, std::random_device{}());
-    const sandbox::Result killed = runProgram(encryptAnswers("in", "out", "Key"), options);
-    EXPECT_TRUE(WIFSIGNALED(killed.status) && WTERMSIG(killed.status) == SIGKILL);
+    // Killed while its temporary file is there: a run whose work ended
+    // before it could be stopped is tried again.
+    bool killedDuringTheWork = false;
+    for (int attempt = 0; attempt < 20 && !killedDuringTheWork; ++attempt) {
+        fs::remove(dir / "out");
+        RunOptions options;
+        options.whileRunning = [&](const sandbox::Running& running) {
+            killedDuringTheWork = stoppedDuringTheWork(running, dir);
+            kill(running.pid, killedDuringTheWork ? SIGKILL : SIGCONT);
+        };
+        const sandbox::Result killed = runProgram(encryptAnswers("in", "out", "Key"), options);
+        if (killedDuringTheWork) {
+            EXPECT_TRUE(WIFSIGNALED(killed.status) && WTERMSIG(killed.status) == SIGKILL);
+            EXPECT_TRUE(temporaryPresent());
+        }
+    }
+    ASSERT_TRUE(killedDuringTheWork) << "the work always ended before the program could be stopped";
 
     writeFile(dir / "small", "abc");
     const sandbox::Result next = runProgram(encryptAnswers("small", "other", "Key"));
