@@ -11,7 +11,7 @@ tests=false
 if [ "${1:-}" = --tests ]; then
     tests=true
     # readelf (binutils) reads the hardening of the built program.
-    packages+=(clang googletest libgtest-dev strace binutils acl)
+    packages+=(clang googletest libgtest-dev strace binutils acl tmux)
 elif [ $# -gt 0 ]; then
     echo "usage: $0 [--tests]" >&2
     exit 2
