@@ -296,6 +296,10 @@ bool startOpener(const char* name, const std::string& address) {
             return false;
         }
         if (waited >= kOpenerWaitMs || ctrlc::commandCancelled()) {
+            if (ctrlc::commandCancelled() && quiet.quiet()) {
+                // The quiet terminal did not echo the key.
+                console::showOnTerminal("^C");
+            }
             openerLeftRunning = child;
             return true;
         }

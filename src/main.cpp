@@ -1073,13 +1073,17 @@ const char* cipherMessage(cripton::Reason reason) {
     return "Errore: impossibile scrivere il file di output.";
 }
 
-// What the cipher's work ended with. A cancel follows the "^C" that the
-// terminal shows, so it gets a line of its own.
-void printCipherOutcome(const cripton::Status& result) {
+// What the cipher's work ended with. A cancel follows the "^C", the
+// terminal's echo or, where the work held it quiet, the program's own, so it
+// gets a line of its own.
+void printCipherOutcome(const cripton::Status& result, bool quietTerminal) {
     if (result) {
         std::cout << "File processato correttamente.";
         lineEnd(2);
     } else if (result.reason == cripton::Reason::kCancelled) {
+        if (quietTerminal) {
+            console::showOnTerminal("^C");
+        }
         printMessage(cipherMessage(result.reason));
     } else {
         std::cout << cipherMessage(result.reason);
@@ -1123,7 +1127,8 @@ void runCipherChoice(bool encrypt) {
                                              : cripton::Interrupt::kEndsTheProgram;
     const console::QuietWhileWorking quiet;
     printCipherOutcome(
-        (encrypt ? cripton::encrypt : cripton::decrypt)(*input.value, output, key, interrupt));
+        (encrypt ? cripton::encrypt : cripton::decrypt)(*input.value, output, key, interrupt),
+        quiet.quiet());
 }
 
 void cipherFile() {
