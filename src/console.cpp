@@ -181,6 +181,13 @@ void printOnNewLine(std::string_view text) {
     });
 }
 
+void printLines(std::initializer_list<Line> lines) {
+    for (const Line& line : lines) {
+        printText(line.text);
+        lineEnd(line.lineEnds);
+    }
+}
+
 void flushOutput() {
     std::cout.flush();
 }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -66,6 +67,17 @@ void printOnNewLine(std::string_view text);
 // whatever its sign bit, which 0/0 sets on common hardware and which means
 // nothing to the user.
 void printNumber(double value);
+
+// One line of a fixed text block: its text and the line ends that follow it
+// (an empty text with line ends gives blank lines).
+struct Line {
+    std::string_view text;
+    int lineEnds = 1;
+};
+
+// Prints a fixed text block, each line's text and then its line ends: the
+// banner, the menus, the help.
+void printLines(std::initializer_list<Line> lines);
 
 // Prints a text of the program, written with Latin-1 letters, in the
 // locale's character set: UTF-8 under a UTF-8 locale wherever the output

@@ -5,9 +5,7 @@
 // End of standard input when a command line is due ends the run as "x" does.
 // Every dialogue recovers a read of its own that failed before it returns, so
 // the command loop only ever meets a stream that is good or at its end.
-#include <errno.h>
 #include <fcntl.h>
-#include <getopt.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +20,7 @@
 #include "Charts.h"
 #include "calculator.h"
 #include "chemestyR.h"
+#include "commandline.h"
 #include "console.h"
 #include "controlgeneral.h"
 #include "cripton.h"
@@ -29,7 +28,6 @@
 #include "expression.h"
 #include "gencode.h"
 #include "memory.h"
-#include "version.h"
 
 namespace {
 
@@ -98,154 +96,24 @@ void openSitePage(const std::string& path) {
 }
 
 void printInvalidCommand(int leadingLineEnds) {
-    lineEnd(leadingLineEnds);
-    std::cout << "Funzione non valida.Riprova";
-    lineEnd(2);
+    console::printLines({{"", leadingLineEnds}, {"Funzione non valida.Riprova", 2}});
 }
 
 void printBanner(const char* rightsNotice) {
-    std::cout << "Zentrocalc";
-    lineEnd();
-    std::cout << rightsNotice;
-    lineEnd(2);
-    std::cout << "Premi '#' per la lista di comandi";
-    lineEnd(2);
-    std::cout << "Premi 'h' per aiuto";
-    lineEnd(3);
-    std::cout << "Attenzione:1) se inserisci male i comandi il sistema potrebbe non funzionare "
-                 "correttamente.";
-    lineEnd();
-    std::cout << "           2) bisogna inserire esclusivamente il dato (numero,lettera ecc..) "
-                 "richieto dal comando,";
-    lineEnd();
-    std::cout << "              altrimenti potrebbero verificarsi errori anomali o l'avvio di "
-                 "funzioni indesiderate (come il doppio avvio di una funzione).";
-    lineEnd();
-    std::cout << "In questi casi sarai costretto a riavviare il programma o chiuderlo e riaprirlo "
-                 "se non e' possibile riavviarlo.";
-    lineEnd();
-}
-
-// --- Command line ---------------------------------------------------------
-// The program is interactive; its only options are the two that every
-// command-line tool answers, parsed by the C library's long-option parser so
-// that "--", unique abbreviations (--vers) and option order behave as
-// everywhere else: the first of --help and --version prints and leaves,
-// before start-up, so it runs no shell command and touches no file.
-
-constexpr const char* kUsageLine = "Uso: zentrocalc [-h | --help | --version]";
-
-// The help, ending with where to report problems and the home page.
-std::string helpText() {
-    return std::string(kUsageLine) +
-           "\n"
-           "Calcolatrice multifunzione a menu per il terminale.\n"
-           "\n"
-           "Senza opzioni avvia la sessione interattiva: al prompt \"Cosa vuoi fare?\"\n"
-           "si scrive il carattere di un comando e si preme Invio. '#' mostra la\n"
-           "lista dei comandi, 'h' l'aiuto, '@' la cronologia, 'x' esce.\n"
-           "\n"
-           "Opzioni:\n"
-           "  -h, --help     mostra questo aiuto ed esce\n"
-           "      --version  mostra la versione ed esce\n"
-           "\n"
-           "La cronologia dei comandi \xE8 nel file function_history.txt della\n"
-           "cartella di lavoro. Il manuale completo: man zentrocalc\n"
-           "\n"
-           "Segnala i problemi su: " +
-           kSiteAddress +
-           "/feedback\n"
-           "Sito del programma: " +
-           kSiteAddress + "\n";
-}
-
-// The name and version, the copyright line and the licence terms, in the
-// words of the COPYRIGHT file.
-std::string versionText() {
-    return std::string("zentrocalc ") + ZENTROCALC_VERSION +
-           "\n"
-           "Copyright \xA9 2026 Zentrocalc. Tutti i diritti sono riservati.\n"
-           "Il programma si pu\xF2 usare cos\xEC com'\xE8, senza alcuna garanzia; copiarlo,\n"
-           "modificarlo o ridistribuirlo richiede il permesso scritto di Zentrocalc.\n"
-           "Termini e condizioni: " +
-           kSiteAddress + "/terms%20and%20conditions.md\n";
-}
-
-enum class CommandLine { kSession, kHelp, kVersion, kMistake };
-
-// The value getopt_long returns for --version, which has no short form.
-constexpr int kVersionOption = 1;
-
-// A command-line mistake is reported on standard error, with the usage and
-// status 2, as command-line tools do: the one thing besides a failed output
-// that the program writes there.
-void reportMistake(const std::string& what) {
-    std::cerr << "zentrocalc: " << what << "\n"
-              << kUsageLine << "\nPer l'aiuto: zentrocalc --help\n"
-              << std::flush;
-}
-
-// What getopt_long refused: with its own messages off, optopt tells an
-// option that takes no argument (its value) from an unknown long option (0)
-// and an unknown short one (the letter).
-void reportRefusedOption(char** argv) {
-    if (optopt == 'h' || optopt == kVersionOption) {
-        reportMistake(std::string("l'opzione '") + (optopt == 'h' ? "--help" : "--version") +
-                      "' non accetta argomenti");
-    } else if (optopt == 0) {
-        reportMistake(std::string("opzione non riconosciuta: '") + argv[optind - 1] + "'");
-    } else {
-        reportMistake(std::string("opzione non valida: '-") + static_cast<char>(optopt) + "'");
-    }
-}
-
-CommandLine readCommandLine(int argc, char** argv) {
-    static const option kOptions[] = {
-        {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, kVersionOption},
-        {nullptr, 0, nullptr, 0},
-    };
-    opterr = 0;
-    for (;;) {
-        switch (getopt_long(argc, argv, "h", kOptions, nullptr)) {
-            case -1:
-                if (optind < argc) {
-                    reportMistake(std::string("argomento non previsto: '") + argv[optind] + "'");
-                    return CommandLine::kMistake;
-                }
-                return CommandLine::kSession;
-            case 'h': return CommandLine::kHelp;
-            case kVersionOption: return CommandLine::kVersion;
-            default: reportRefusedOption(argv); return CommandLine::kMistake;
-        }
-    }
-}
-
-// The reason of a failed write of standard output, in words.
-std::string outputFailureReason(int error) {
-    switch (error) {
-        case ENOSPC: return "spazio esaurito sul dispositivo";
-        case EDQUOT: return "quota del disco superata";
-        case EFBIG: return "file troppo grande";
-        case EPIPE: return "la pipe e' stata chiusa";
-        case EIO: return "errore di input/output";
-        case EBADF: return "lo standard output e' chiuso";
-        default: return "errore di sistema " + std::to_string(error);
-    }
-}
-
-// A run whose standard output could not be written, all of it or a part,
-// says so once on standard error and ends with status 1; a mistake on the
-// command line keeps its 2.
-int exitStatus(int status) {
-    const int error = console::outputError();
-    if (error == 0 || status != 0) {
-        return status;
-    }
-    std::cerr << "zentrocalc: impossibile scrivere lo standard output: "
-              << outputFailureReason(error) << "\n"
-              << std::flush;
-    return 1;
+    console::printLines({
+        {"Zentrocalc"},
+        {rightsNotice, 2},
+        {"Premi '#' per la lista di comandi", 2},
+        {"Premi 'h' per aiuto", 3},
+        {"Attenzione:1) se inserisci male i comandi il sistema potrebbe non funzionare "
+         "correttamente."},
+        {"           2) bisogna inserire esclusivamente il dato (numero,lettera ecc..) "
+         "richieto dal comando,"},
+        {"              altrimenti potrebbero verificarsi errori anomali o l'avvio di "
+         "funzioni indesiderate (come il doppio avvio di una funzione)."},
+        {"In questi casi sarai costretto a riavviare il programma o chiuderlo e riaprirlo "
+         "se non e' possibile riavviarlo."},
+    });
 }
 
 // The title assignment reaches only the child shell; at a terminal the
@@ -261,8 +129,7 @@ void startUp() {
 // read: standard input has ended, and the run is then over, or the line was
 // too long for memory, and was dropped.
 bool promptForCommand(std::string& line) {
-    std::cout << "Cosa vuoi fare?";
-    lineEnd(2);
+    console::printLines({{"Cosa vuoi fare?", 2}});
     printPath();
     console::beginCommandPrompt();
     const bool lineRead = console::readLine(line);
@@ -272,61 +139,52 @@ bool promptForCommand(std::string& line) {
 
 void leave() {
     runShell(kRestorePromptCommand);
-    std::cout << "Ok,sto uscendo...";
-    lineEnd(2);
+    console::printLines({{"Ok,sto uscendo...", 2}});
     console::pause(kFarewellPauseMs);
 }
 
 // --- Command list, help, settings, screen and history ----------------------
 
 void showCommandList() {
-    static const char* const kCommands[] = {
-        "esci = x",
-        "pulisci ui = k",
-        "cronologia = @",
-        "aiuto = h",
-        "impostazioni = i",
-        "addizione = a",
-        "sottrazione = s",
-        "moltiplicazione = m",
-        "divisione = d",
-        "seno = z",
-        "coseno = u",
-        "potenza = p",
-        "media = q",
-        "espressione = e",
-        "tangente = t",
-        "radice = r",
-        "conversione tra basi = c",
-        "generazione di codici = g",
-        "calcolo massa grassa e magra = w",
-        "generatore password = v",
-        "calcolo convalente legami = 4",
-        "sistema lineare equazioni = 3",
-        "Equazioni 2 grado = 2",
-        "Equazioni (ax+by=c) = 1",
-        "cripta e encripta un file = n",
-        "calcolo massa molecole = o",
-    };
-    lineEnd();
-    std::cout << "Comandi:";
-    lineEnd(2);
-    for (const char* command : kCommands) {
-        std::cout << command;
-        lineEnd();
-    }
-    lineEnd();
+    console::printLines({
+        {"", 1},
+        {"Comandi:", 2},
+        {"esci = x"},
+        {"pulisci ui = k"},
+        {"cronologia = @"},
+        {"aiuto = h"},
+        {"impostazioni = i"},
+        {"addizione = a"},
+        {"sottrazione = s"},
+        {"moltiplicazione = m"},
+        {"divisione = d"},
+        {"seno = z"},
+        {"coseno = u"},
+        {"potenza = p"},
+        {"media = q"},
+        {"espressione = e"},
+        {"tangente = t"},
+        {"radice = r"},
+        {"conversione tra basi = c"},
+        {"generazione di codici = g"},
+        {"calcolo massa grassa e magra = w"},
+        {"generatore password = v"},
+        {"calcolo convalente legami = 4"},
+        {"sistema lineare equazioni = 3"},
+        {"Equazioni 2 grado = 2"},
+        {"Equazioni (ax+by=c) = 1"},
+        {"cripta e encripta un file = n"},
+        {"calcolo massa molecole = o", 2},
+    });
 }
 
 void showHelp() {
-    std::cout << "Per eseguire una comando ti basta seguire i seguenti passaggi:";
-    lineEnd();
-    std::cout << "1. srivi solo la lettera oppure numero del comando";
-    lineEnd();
-    std::cout << "2. inserisci i valori rischiesti o segui la procedura.";
-    lineEnd(2);
-    std::cout << "Se hai problemi visita il nostro sito oppure digita il comando 'helpsite'";
-    lineEnd();
+    console::printLines({
+        {"Per eseguire una comando ti basta seguire i seguenti passaggi:"},
+        {"1. srivi solo la lettera oppure numero del comando"},
+        {"2. inserisci i valori rischiesti o segui la procedura.", 2},
+        {"Se hai problemi visita il nostro sito oppure digita il comando 'helpsite'"},
+    });
 }
 
 void showInformationPages() {
@@ -354,12 +212,7 @@ void showInformationPages() {
 }
 
 void openSettings() {
-    std::cout << "Impostazioni";
-    lineEnd(3);
-    std::cout << "Comandi:";
-    lineEnd(2);
-    std::cout << "Info=2";
-    lineEnd(3);
+    console::printLines({{"Impostazioni", 3}, {"Comandi:", 2}, {"Info=2", 3}});
     printPath();
     std::int32_t entry = 0;
     if (!console::readWholeLineNumber(entry)) {
@@ -385,8 +238,7 @@ memoryh::Shown historyViewForm() {
 }
 
 void viewOrClearHistory() {
-    std::cout << "Vuoi vedere(v) o cancellare(c) la cronologia?";
-    lineEnd();
+    console::printLines({{"Vuoi vedere(v) o cancellare(c) la cronologia?"}});
     printPath();
     std::string answer;
     console::readLine(answer);
@@ -512,8 +364,7 @@ bool askTwoValues(const char* firstPrompt, Number& a, const char* secondPrompt, 
 }
 
 void multiplyValues() {
-    std::cout << "Inserisci i due valori per eseguire la moltiplicazione:";
-    lineEnd();
+    console::printLines({{"Inserisci i due valori per eseguire la moltiplicazione:"}});
     double a = 0;
     double b = 0;
     if (!askTwoValues("Valore: ", a, "Valore: ", b)) {
@@ -526,13 +377,12 @@ void multiplyValues() {
 void divideValues() {
     std::int32_t a = 0;
     std::int32_t b = 0;
-    std::cout << "Inserisci i due valori per eseguire la divisone (NO valori decimali):";
-    lineEnd();
+    console::printLines(
+        {{"Inserisci i due valori per eseguire la divisone (NO valori decimali):"}});
     if (!askTwoValues("Valore: ", a, "Valore: ", b)) {
         return;
     }
-    std::cout << "IL risultato lo vuoi normale(1) o con il resto(2)?";
-    lineEnd();
+    console::printLines({{"IL risultato lo vuoi normale(1) o con il resto(2)?"}});
     printPath();
     std::int32_t mode = 0;
     if (!console::readWholeLineNumberOrError(mode)) {
@@ -670,20 +520,18 @@ std::optional<std::string> convertToDecimal() {
 }
 
 void convertBase() {
-    std::cout << "Scegli un'opzione:";
-    lineEnd();
-    std::cout << "1. Converti da base 10 a un'altra base";
-    lineEnd();
-    std::cout << "2. Converti da un'altra base a base 10";
-    lineEnd(3);
+    console::printLines({
+        {"Scegli un'opzione:"},
+        {"1. Converti da base 10 a un'altra base"},
+        {"2. Converti da un'altra base a base 10", 3},
+    });
     printPath();
     std::int32_t choice = 0;
     if (!console::readWholeLineNumberOrError(choice)) {
         return;
     }
     if (choice != 1 && choice != 2) {
-        std::cout << "Scelta non valida";
-        lineEnd();
+        console::printLines({{"Scelta non valida"}});
         return;
     }
     const std::optional<std::string> result =
@@ -799,8 +647,7 @@ void evaluateSimpleExpression() {
 }
 
 void evaluateExpression() {
-    std::cout << "Voi fare una espressione semplice(a+b)(1) o complessa(2)?";
-    lineEnd();
+    console::printLines({{"Voi fare una espressione semplice(a+b)(1) o complessa(2)?"}});
     printPath();
     int mode = 0;
     if (!console::readWholeLineNumberOrError(mode)) {
@@ -857,8 +704,8 @@ void solveLinearEquation() {
 // A coefficient that cannot be read ends the command at once: its line is
 // dropped and nothing is solved.
 void solveQuadraticEquation() {
-    std::cout << "Inserisci i coefficienti dell'equazione di secondo grado (ax^2 + bx + c = 0): ";
-    lineEnd();
+    console::printLines(
+        {{"Inserisci i coefficienti dell'equazione di secondo grado (ax^2 + bx + c = 0): "}});
     double coefficients[3] = {0, 0, 0};
     for (double& coefficient : coefficients) {
         printPath();
@@ -888,8 +735,7 @@ void solveQuadraticEquation() {
 // the second (an equation typed with blanks, a third answer) refuses it as an
 // equation that is not of the form.
 void solveLinearSystem() {
-    std::cout << "Inserisci le due equazioni separate da un invio:";
-    lineEnd();
+    console::printLines({{"Inserisci le due equazioni separate da un invio:"}});
     std::string first;
     std::string second;
     if (!console::readWordOrError(first) || !console::readWordOrError(second)) {
@@ -936,8 +782,7 @@ std::string chemistryMessage(chemestyR::Reason reason, const std::string& culpri
 // its line is part of the answer, which the blank then makes a formula with a
 // symbol not in the table.
 void computeMolarMass() {
-    std::cout << "Inserisci la formula chimica: ";
-    lineEnd(2);
+    console::printLines({{"Inserisci la formula chimica: ", 2}});
     printPath();
     std::string formula;
     if (!console::withInputError(console::readLastWord(formula))) {
@@ -956,8 +801,8 @@ void computeMolarMass() {
 
 // Both symbols are whole lines taken as typed, so nothing is left unread.
 void classifyCovalentBond() {
-    std::cout << "Inserisci l'elemento chimico (la sigla che trovi sulla tavola periodica): ";
-    lineEnd(2);
+    console::printLines(
+        {{"Inserisci l'elemento chimico (la sigla che trovi sulla tavola periodica): ", 2}});
     printPath();
     std::string first;
     if (!console::readLineOrError(first)) {
@@ -976,18 +821,15 @@ void classifyCovalentBond() {
 // --- File cipher -------------------------------------------------------------------
 
 void printCipherMenu() {
-    lineEnd();
-    std::cout << "Attenzione: inserire il nome del file (non deve contenere spazi) con la dovuta "
-                 "estenzione (.txt ecc..), sia in input che output.";
-    lineEnd();
-    std::cout << "Es: filename.txt (not file name.txt or file name)";
-    lineEnd(2);
-    std::cout << "Seleziona un'azione da eseguire:";
-    lineEnd();
-    std::cout << "1. Cifrare un file";
-    lineEnd();
-    std::cout << "2. Decifrare un file";
-    lineEnd(2);
+    console::printLines({
+        {"", 1},
+        {"Attenzione: inserire il nome del file (non deve contenere spazi) con la dovuta "
+         "estenzione (.txt ecc..), sia in input che output."},
+        {"Es: filename.txt (not file name.txt or file name)", 2},
+        {"Seleziona un'azione da eseguire:"},
+        {"1. Cifrare un file"},
+        {"2. Decifrare un file", 2},
+    });
 }
 
 // The key answer. A key typed with a blank must not be cut there: the rest
@@ -1047,8 +889,7 @@ const char* cipherMessage(cripton::Reason reason) {
 // terminal shows, so it gets a line of its own.
 void printCipherOutcome(const cripton::Status& result) {
     if (result) {
-        std::cout << "File processato correttamente.";
-        lineEnd(2);
+        console::printLines({{"File processato correttamente.", 2}});
     } else if (result.reason == cripton::Reason::kCancelled) {
         printMessage(cipherMessage(result.reason));
     } else {
@@ -1182,8 +1023,7 @@ void generatePassword() {
     if (written.reason == genpassword::Reason::kRandomSourceFailed) {
         lineEnd();
     }
-    std::cout << "Errore: la sorgente casuale del sistema non \xE8 disponibile";
-    lineEnd();
+    console::printLines({{"Errore: la sorgente casuale del sistema non \xE8 disponibile"}});
 }
 
 enum class ChartType { kPie, kBar, kNone };
@@ -1241,12 +1081,7 @@ bool readChartData(Charts::Data& data) {
 }
 
 void drawChart() {
-    std::cout << "Supportati:";
-    lineEnd(2);
-    std::cout << "Torta";
-    lineEnd();
-    std::cout << "Barre";
-    lineEnd(2);
+    console::printLines({{"Supportati:", 2}, {"Torta"}, {"Barre", 2}});
     std::string typeName;
     if (!askLine("Tipo Grafico (es 'Torta'):", typeName)) {
         return;
@@ -1285,8 +1120,8 @@ void drawChart() {
                            ? Charts::writePieChart(std::cout, title, data)
                            : Charts::writeBarChart(std::cout, title, xTitle, yTitle, data);
     if (!drawn && drawn.reason == Charts::Reason::kZeroTotal) {
-        std::cout << "Errore: il totale dei dati \xE8 0, le percentuali non si possono calcolare";
-        lineEnd();
+        console::printLines(
+            {{"Errore: il totale dei dati \xE8 0, le percentuali non si possono calcolare"}});
     }
 }
 
@@ -1363,13 +1198,30 @@ int main(int argc, char** argv) {
     // terminal in its screen form, and a failed write is recorded from the
     // first byte.
     console::start();
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const auto commandLine = commandline::parse(arguments);
     int status = 0;
-    switch (readCommandLine(argc, argv)) {
-        case CommandLine::kSession: runSession(); break;
-        case CommandLine::kHelp: console::printInLocaleCharset(helpText()); break;
-        case CommandLine::kVersion: console::printInLocaleCharset(versionText()); break;
-        case CommandLine::kMistake: status = 2; break;
+    if (!commandLine) {
+        // A command-line mistake is reported on standard error, with the
+        // usage and status 2, as command-line tools do: the one thing
+        // besides a failed output that the program writes there.
+        std::cerr << commandline::mistakeReport(commandLine.reason) << std::flush;
+        status = 2;
+    } else {
+        switch (*commandLine.value) {
+            case commandline::Action::kSession: runSession(); break;
+            case commandline::Action::kHelp:
+                console::printInLocaleCharset(commandline::helpText(kSiteAddress));
+                break;
+            case commandline::Action::kVersion:
+                console::printInLocaleCharset(commandline::versionText(kSiteAddress));
+                break;
+        }
     }
     console::finish();
-    return exitStatus(status);
+    const commandline::End end = commandline::endOfRun(status, console::outputError());
+    if (!end.report.empty()) {
+        std::cerr << end.report << std::flush;
+    }
+    return end.status;
 }
