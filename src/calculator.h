@@ -25,6 +25,7 @@ enum class Reason {
 };
 
 // a + b, a - b and a * b modulo 2^32, as two's complement.
+// [decision: wrap-32]
 std::int32_t wrapAdd(std::int32_t a, std::int32_t b);
 std::int32_t wrapSubtract(std::int32_t a, std::int32_t b);
 std::int32_t wrapMultiply(std::int32_t a, std::int32_t b);
@@ -38,10 +39,12 @@ struct Division {
 
 // a divided by b; -2^31 divided by -1 wraps to -2^31 with remainder 0.
 // Failure: divisionByZero.
+// [decision: division-by-zero]
 outcome::Result<Division, Reason> wholeDivision(std::int32_t a, std::int32_t b);
 
 // base^exponent as the repeated 32-bit wrapping product, for exponent >= 0
 // (exponent 0 gives 1). A negative exponent gives 1.
+// [decision: powers]
 std::int32_t wrapPower(std::int32_t base, std::int32_t exponent);
 
 // 1 / base^|exponent| in double, for a negative exponent: inf for base 0.
@@ -52,10 +55,12 @@ double reciprocalPower(std::int32_t base, std::int32_t exponent);
 // float; for a negative number and an odd index (of either sign) the real
 // root -pow(-number, 1 / index). nan for a negative number under an even
 // index, and what pow gives for an infinite exponent when index is 0.
+// [decision: odd-root-negative]
 float nthRoot(std::int32_t number, std::int32_t index);
 
 // Sine, cosine and tangent of an angle in degrees, in single precision.
 // Never fail: an infinite or nan angle gives nan.
+// [decision: trig-degrees]
 float sineOfDegrees(float degrees);
 float cosineOfDegrees(float degrees);
 float tangentOfDegrees(float degrees);
@@ -89,6 +94,7 @@ struct BodyMasses {
 // mass, the rest of the weight. Failure: notPositive when the weight or the
 // height is not a positive number (nan included), massNotFinite when either
 // mass would not be a finite number.
+// [decision: body-composition]
 outcome::Result<BodyMasses, Reason> bodyMassesKg(char sex, std::int32_t age, double weightKg,
                                                  double heightCm);
 

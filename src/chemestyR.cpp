@@ -75,6 +75,7 @@ bool isDigit(char ch) {
 
 // The value of a run of decimal digits, or -1 when it exceeds the largest
 // count; accumulated in a wider type so that no step can overflow.
+// [decision: formula-count-31-bits]
 std::int64_t countOf(const std::string& digits) {
     std::int64_t count = 0;
     for (char ch : digits) {

@@ -487,7 +487,9 @@ bool finishAnswerLine() {
 
 void recoverInput() {
     // Marked as a failed read, the line is recovered by the number check,
-    // the one place where the error state of standard input is cleared.
+    // which clears a dialogue's failed read. (The error state is cleared
+    // elsewhere only where a command ends: at the next command prompt after
+    // Ctrl-C, and by the terminal layer once a cancelled command is over.)
     std::cin.setstate(std::ios::failbit);
     controlgeneral::isNumber(0);
 }

@@ -12,6 +12,7 @@
 // made it, through the number check or recoverInput, so that no command hands
 // a failed stream back to the command loop; end of input is reported by
 // inputEnded() so that no dialogue ever asks again forever.
+// [decision: flush-when-waited-for] [decision: dialogue-recovers-its-read]
 #pragma once
 
 #include <cstdint>
@@ -66,6 +67,7 @@ void printOnNewLine(std::string_view text);
 // significant digits, general notation). A not-a-number prints as "nan"
 // whatever its sign bit, which 0/0 sets on common hardware and which means
 // nothing to the user.
+// [decision: nan-printed]
 void printNumber(double value);
 
 // One line of a fixed text block: its text and the line ends that follow it
@@ -105,10 +107,12 @@ void printInputError();
 // point. Several answers may share a line inside a dialogue; the dialogue's
 // last answer ends with finishAnswerLine, which drops the rest of its line, so
 // nothing typed inside a dialogue ever reaches the command prompt.
+// [decision: number-answer-rule]
 //
 // A line too long for memory is not the end of input: the read fails, the
 // line is dropped up to its newline, and inputEnded() stays false, so that
 // the dialogue reports it as it reports any answer it cannot read.
+// [decision: overlong-line]
 
 // Line read: the rest of the current line, newline consumed and not stored.
 // False when no line could be delivered: at the end of input, or for a line
@@ -160,6 +164,7 @@ bool readChar(char& ch);
 // drops that rest. True when it held nothing but blanks; false when anything
 // more was typed there, and the dialogue then refuses its last answer with its
 // error message instead of computing. Never waits once the input has ended.
+// [decision: last-line-ends-dialogue]
 bool finishAnswerLine();
 
 // Recovers a read that failed, or whose answer the dialogue refuses, before
@@ -171,16 +176,6 @@ void recoverInput();
 // answer: a blank, the line end, the end of input, or one of alsoEnding.
 // Otherwise standard input is failed, for the recovery.
 bool numberStandsAlone(std::string_view alsoEnding);
-
-// The number reads. "Leading" reads skip white space, line ends included,
-// read a number by the answer rule and leave what follows it unread, so that
-// several values can share a line; alsoEnding names characters that may also
-// follow the number at once (an operator after an operand). "WholeLine" reads
-// apply the number check, controlgeneral::isNumber: true only for a clean
-// number with nothing after it, and the rest of the line is consumed either
-// way. The "OrError" forms print the input error when they fail, and the
-// leading ones also recover standard input, so that no result is made from a
-// value nobody typed.
 
 // --- Answers read in place ---------------------------------------------------
 //
@@ -194,6 +189,7 @@ bool numberStandsAlone(std::string_view alsoEnding);
 // looks at), and every other form, a buffer that ends before the answer
 // does, and a stream whose settings differ from the defaults (flags, the
 // classic locale, no tie, a good state) are left to the stream's read.
+// [decision: reads-in-place]
 
 // Makes buffer standard input's buffer, as start() does with the terminal's,
 // and the one read in place. The console keeps its address: buffer must live
@@ -215,6 +211,18 @@ bool takeHeldNumber(double& value, NumberEnd end);
 template <typename Number>
 constexpr bool kReadInPlace = std::is_same_v<Number, int> || std::is_same_v<Number, long> ||
                               std::is_same_v<Number, long long> || std::is_same_v<Number, double>;
+
+// --- Number reads -----------------------------------------------------------
+//
+// The number reads. "Leading" reads skip white space, line ends included,
+// read a number by the answer rule and leave what follows it unread, so that
+// several values can share a line; alsoEnding names characters that may also
+// follow the number at once (an operator after an operand). "WholeLine" reads
+// apply the number check, controlgeneral::isNumber: true only for a clean
+// number with nothing after it, and the rest of the line is consumed either
+// way. The "OrError" forms print the input error when they fail, and the
+// leading ones also recover standard input, so that no result is made from a
+// value nobody typed.
 
 // False when no number was read; nothing is printed and nothing recovered.
 template <typename Number>

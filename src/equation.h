@@ -27,6 +27,7 @@ enum class Reason {
 // The solution of a first-degree equation or of a system: finite values of x
 // and y, a negative zero already made 0 (a solution shown as "-0" reads as a
 // mistake).
+// [decision: no-negative-zero]
 struct Solution {
     double x = 0;
     double y = 0;
@@ -43,6 +44,7 @@ struct Roots {
 // Solves a x^2 + b x + c = 0 over the real numbers; with a = 0, b x + c = 0.
 // Failure: noRealSolution; with a = 0, indeterminate or impossible when b is
 // 0 too; beyondRange when a solution lies beyond the range of double.
+// [decision: quadratic-first-degree]
 outcome::Result<Roots, Reason> quadraticRoots(double a, double b, double c);
 
 // The first-degree equation typed as "ax+by=c": integer a, b and c, an
@@ -53,6 +55,7 @@ outcome::Result<Roots, Reason> quadraticRoots(double a, double b, double c);
 // form completely, coefficientTooLarge, then indeterminate or impossible when
 // a and b are both 0 (decided before the operator is looked at), then
 // invalidOperator.
+// [decision: linear-whole-form]
 outcome::Result<Solution, Reason> linearEquationSolution(const std::string& line);
 
 // The system of two equations typed as "ax+by=c" with decimal coefficients;
@@ -61,6 +64,7 @@ outcome::Result<Solution, Reason> linearEquationSolution(const std::string& line
 // equation does not have that form completely (a coefficient beyond double
 // included), zeroDeterminant, beyondRange when the determinant or the
 // solution is not finite.
+// [decision: system-0x-is-zero]
 outcome::Result<Solution, Reason> linearSystemSolution(const std::string& first,
                                                        const std::string& second);
 

@@ -5,6 +5,7 @@
 // operators taking turns, so that no character is skipped and no value is
 // dropped: what it cannot read whole is malformed. The scan keeps its own stacks and never
 // recurses, so deep nesting costs memory in proportion to the text and nothing more.
+// [decision: evaluator-never-recurses]
 #include "expression.h"
 
 #include <stack>

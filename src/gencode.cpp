@@ -1,5 +1,6 @@
 // Code and password generators. Each call builds its alphabet and its random
-// source and keeps nothing afterwards.
+// source and keeps nothing afterwards; the one thing kept for the run is
+// whether the processor has SSSE3, asked once, for the password mapping.
 //
 // The code is seeded with the time in seconds on purpose (two codes of one
 // second agree); the password draws every character from the system's
@@ -9,6 +10,7 @@
 // Both are written out a block of fixed size at a time, the engine or the
 // random bytes carried from one block to the next, so that a block boundary
 // changes no character.
+// [decision: password-random-source]
 #include "gencode.h"
 
 #include <fcntl.h>
@@ -95,6 +97,7 @@ alignas(16) constexpr GatherTable kGather = makeGatherTable();
 // accepted ones of each 8 are gathered to the front by one shuffle, written
 // 8 at a time. The same characters, a few times faster. A write of 8 goes
 // at most to the place of the last byte read, so out needs no more room.
+// [decision: password-map-ssse3]
 __attribute__((target("ssse3"))) std::size_t mapAcceptedSsse3(
     const std::array<char, 256>& characterOf, const unsigned char* bytes, std::size_t count,
     char* out) {

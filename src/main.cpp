@@ -5,6 +5,7 @@
 // End of standard input when a command line is due ends the run as "x" does.
 // Every dialogue recovers a read of its own that failed before it returns, so
 // the command loop only ever meets a stream that is good or at its end.
+// [decision: eof-at-prompt] [decision: dialogue-recovers-its-read]
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -248,6 +249,7 @@ void viewOrClearHistory() {
         // obeyed, and a UTF-8 terminal gets its characters whole. Pipes and
         // files get every byte. A view stopped by Ctrl-C or by a failed write
         // leaves nothing more to say.
+        // [decision: history-view-controls]
         memoryh::load_history();
         memoryh::printHistory(std::cout, historyViewForm());
     } else if (answer == "c") {
@@ -257,6 +259,7 @@ void viewOrClearHistory() {
     } else {
         // A longer answer, one with a blank, and any other single character
         // are refused alike; the history is untouched.
+        // [decision: history-question-refusals]
         printInvalidCommand(2);
     }
 }
@@ -265,6 +268,7 @@ void viewOrClearHistory() {
 
 // The words of each calculator failure: a division by zero is named, every
 // other refusal is the calculators' input error.
+// [decision: calculator-reasons]
 const char* calculatorMessage(calculator::Reason reason) {
     switch (reason) {
         case calculator::Reason::divisionByZero: return "Errore: divisione per zero";
@@ -300,6 +304,7 @@ bool finishLastValue() {
 // Asks for the values numbered first to count and folds each into total.
 // False when one could not be read (the input error is then printed). The
 // numbering runs in 64 bits so that the largest count cannot overflow it.
+// [decision: values-numbered-64]
 bool foldValues(std::int64_t first, std::int32_t count, std::int32_t& total,
                 std::int32_t (*combine)(std::int32_t, std::int32_t)) {
     for (std::int64_t i = first; i <= count; ++i) {
@@ -390,6 +395,7 @@ void divideValues() {
     }
     if (mode <= 1) {
         // Floating division: a divisor of 0 gives an infinity, as it should.
+        // [decision: division-by-zero]
         std::cout << "Risultato: ";
         printNumber(static_cast<double>(a) / b);
         return;
@@ -483,6 +489,7 @@ void showTangent() {
 // The two conversions return the text to print after "Il risultato: ", or
 // nothing once they have reported an error themselves. The base ends the
 // dialogue: its line is finished before anything is converted.
+// [decision: base-conversion-refusals]
 std::optional<std::string> refuseConversion(calculator::Reason reason) {
     printMessage(calculatorMessage(reason));
     return std::nullopt;
@@ -582,6 +589,7 @@ void estimateBodyFat() {
 // One whole expression, taken as one word. More than blanks after it on its
 // line makes it malformed: the expression was typed with blanks in it, or
 // with a second answer beside it.
+// [decision: malformed-expression]
 void evaluateComplexExpression() {
     std::cout << "Inserisci l'espressione: ";
     std::string text;
@@ -610,6 +618,7 @@ bool isSimpleOperator(char op) {
 // followed at once by its operator; the second ends as every number answer
 // and is the last of its line. False, with the line recovered, when any of
 // the three cannot be read or the operator is not one of the four.
+// [decision: simple-mode-operator]
 bool readSimpleOperation(std::int32_t& a, char& op, std::int32_t& b) {
     if (!console::readLeadingNumber(a, "+-*/") || !console::readChar(op)) {
         console::recoverInput();
@@ -627,6 +636,7 @@ bool readSimpleOperation(std::int32_t& a, char& op, std::int32_t& b) {
 // other than + - * /, the end of input), or more than blanks after it, ends
 // the command with the input error: no result is shown from values that
 // were never read.
+// [decision: simple-mode-refusals]
 void evaluateSimpleExpression() {
     std::cout << "Inserisci l'espressione': ";
     std::int32_t a = 0;
@@ -663,6 +673,7 @@ void evaluateExpression() {
 // --- Equations -----------------------------------------------------------------
 
 // The words shown in place of a solution, for each equation tool's reason.
+// [decision: equations-reasons]
 const char* equationMessage(equation::Reason reason) {
     switch (reason) {
         case equation::Reason::notInForm:
@@ -703,6 +714,7 @@ void solveLinearEquation() {
 
 // A coefficient that cannot be read ends the command at once: its line is
 // dropped and nothing is solved.
+// [decision: quadratic-unreadable]
 void solveQuadraticEquation() {
     console::printLines(
         {{"Inserisci i coefficienti dell'equazione di secondo grado (ax^2 + bx + c = 0): "}});
@@ -734,6 +746,7 @@ void solveQuadraticEquation() {
 // The equations are words, which may share a line. More than blanks after
 // the second (an equation typed with blanks, a third answer) refuses it as an
 // equation that is not of the form.
+// [decision: system-partial-scan]
 void solveLinearSystem() {
     console::printLines({{"Inserisci le due equazioni separate da un invio:"}});
     std::string first;
@@ -766,6 +779,7 @@ void solveLinearSystem() {
 
 // The words of each chemistry failure; culprit is the part of the formula
 // that the molar mass refused.
+// [decision: chemistry-reasons]
 std::string chemistryMessage(chemestyR::Reason reason, const std::string& culprit) {
     switch (reason) {
         case chemestyR::Reason::unsupportedAtom:
@@ -781,6 +795,7 @@ std::string chemistryMessage(chemestyR::Reason reason, const std::string& culpri
 // Molar mass of a formula typed as one word. More than blanks after it on
 // its line is part of the answer, which the blank then makes a formula with a
 // symbol not in the table.
+// [decision: formula-with-blanks]
 void computeMolarMass() {
     console::printLines({{"Inserisci la formula chimica: ", 2}});
     printPath();
@@ -839,6 +854,7 @@ void printCipherMenu() {
 // refuses any key that is not all letters. False when standard input ended
 // before a key was typed, or the key's line was too long for memory (the
 // input error is then printed).
+// [decision: cipher-key-line]
 bool readKey(std::string& key) {
     return console::withInputError(console::readSecretLastWord(key));
 }
@@ -868,6 +884,7 @@ bool askCipherNames(const char* inputPrompt, const char* outputPrompt, const cha
 }
 
 // The message for each reason the cipher gives no output.
+// [decision: cipher-reasons]
 const char* cipherMessage(cripton::Reason reason) {
     switch (reason) {
         case cripton::Reason::kMissingInput: return "Errore: il file di input non esiste.";
@@ -914,6 +931,7 @@ void runCipherChoice(bool encrypt) {
     }
     // Opened once, here, and handed to the cipher: the file checked is the
     // file read.
+    // [decision: cipher-input-opened-once]
     const outcome::Result<cripton::Input, cripton::Reason> input = cripton::open_input(inputName);
     if (!input) {
         printMessage(cipherMessage(input.reason));
@@ -929,6 +947,7 @@ void runCipherChoice(bool encrypt) {
     }
     // At a terminal Ctrl-C cancels the command; elsewhere SIGINT ends the
     // program, as it does by default.
+    // [decision: cipher-ctrl-c]
     const cripton::Interrupt interrupt = console::ctrlCCancels()
                                              ? cripton::Interrupt::kCancels
                                              : cripton::Interrupt::kEndsTheProgram;
@@ -983,6 +1002,7 @@ void showProgress() {
 // writer. The characters are written after the progress display, a block at
 // a time, so that no length needs memory of its size. Writing stopped by
 // Ctrl-C or by a failed write ends the command with nothing more to say.
+// [decision: generators-in-blocks]
 bool readLengthAndShowProgress(const char* prompt, int& length) {
     std::cout << prompt;
     if (!console::readWholeLineNumber(length)) {
@@ -1049,6 +1069,7 @@ bool askLine(const char* prompt, std::string& text) {
 // The values are ints: a larger number is refused, since converting a double
 // beyond their range would be undefined. Written so that a NaN is refused too;
 // the bound, 2^31, is exact in double.
+// [decision: chart-value-31-bits]
 bool fitsChartValue(double number) {
     return number < static_cast<double>(std::numeric_limits<int>::max()) + 1.0;
 }
@@ -1128,6 +1149,7 @@ void drawChart() {
 // The interactive session, from the banner to the farewell. A session whose
 // output fails still runs every command it is given: its files and its
 // history are the user's work.
+// [decision: failed-output-status-1]
 void runSession() {
     startUp();
     std::string line;
@@ -1205,6 +1227,7 @@ int main(int argc, char** argv) {
         // A command-line mistake is reported on standard error, with the
         // usage and status 2, as command-line tools do: the one thing
         // besides a failed output that the program writes there.
+        // [decision: command-line]
         std::cerr << commandline::mistakeReport(commandLine.reason) << std::flush;
         status = 2;
     } else {

@@ -15,6 +15,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -24,6 +25,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <new>
@@ -36,9 +39,38 @@ namespace memoryh {
 
 std::string history_file = "function_history.txt";
 std::vector<std::string> function_history;
-std::vector<FileCopy> file_copies;
 
 namespace {
+
+// What tells one state of the file from another without reading it: the
+// file itself and its size and times. Any write changes the times, so the
+// same identity means the same bytes, but for a rewrite of the same size
+// within one tick of the file system's clock.
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    std::int64_t modifiedSeconds;
+    long modifiedNanoseconds;
+    std::int64_t changedSeconds;
+    long changedNanoseconds;
+};
+
+// A copy of the file that a load added to the list: it follows the first
+// `after` command lines, and it is the first `length` bytes of the file,
+// which had the identity `seen` at the load or after this run's own appends
+// since. `digest` holds the digest of those bytes once a view has read them
+// (`digested`), so that a later view can tell them apart from a rewrite.
+struct FileCopy {
+    std::size_t after;
+    std::uint64_t length;
+    FileIdentity seen;
+    bool digested;
+    std::uint64_t digest;
+};
+
+// The copies of the file in the list, in the order of loading.
+std::vector<FileCopy> file_copies;
 
 // The piece of the file read at a time where the bytes are not copied
 // straight into the output block.
@@ -714,9 +746,13 @@ void print_history() {
     printHistory(std::cout, Shown::kAsTheyAre);
 }
 
-void clear_history() {
+void forget_list() {
     function_history.clear();
     file_copies.clear();
+}
+
+void clear_history() {
+    forget_list();
     const Descriptor file{openRegularFile(O_WRONLY | O_CREAT)};
     if (file.fd < 0) {
         return;

@@ -34,12 +34,10 @@ class History : public testsupport::TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        memoryh::function_history.clear();
-        memoryh::file_copies.clear();
+        memoryh::forget_list();
     }
     void TearDown() override {
-        memoryh::function_history.clear();
-        memoryh::file_copies.clear();
+        memoryh::forget_list();
         TempDirTest::TearDown();
     }
     static std::string view() {
@@ -105,8 +103,7 @@ TEST_F(History, ACopyShowsAgainOnlyWhileTheFileStartsWithItsBytes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        memoryh::function_history.clear();
-        memoryh::file_copies.clear();
+        memoryh::forget_list();
         writeFile(memoryh::history_file, "L1\n");
         memoryh::insert_function("@");
         EXPECT_EQ(view(), std::string(kHeading) + "@\nL1\n@\n");
@@ -164,8 +161,7 @@ TEST_F(History, AtAUtf8TerminalCharactersAreShownWhole) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown.substr(0, 40));
-        memoryh::function_history.clear();
-        memoryh::file_copies.clear();
+        memoryh::forget_list();
         writeFile(memoryh::history_file, c.line + "\n");
         memoryh::insert_function(c.line);
         memoryh::load_history();
