@@ -2,7 +2,7 @@
 // wraps around on overflow (computed without undefined behaviour), powers and
 // roots, trigonometry on angles in degrees, base conversion and the body-fat
 // estimate. Nothing here reads or prints: a tool that can fail returns the
-// reason, and the command handlers word it.
+// reason, which messages.h words for the command handlers.
 #pragma once
 
 #include <cstdint>

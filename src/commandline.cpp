@@ -4,6 +4,7 @@
 
 #include <errno.h>
 
+#include "messages.h"
 #include "version.h"
 
 namespace commandline {
@@ -74,23 +75,8 @@ outcome::Result<Action, Mistake> parse(const std::vector<std::string>& arguments
 }
 
 std::string mistakeReport(const Mistake& mistake) {
-    std::string what;
-    switch (mistake.reason) {
-        case Reason::kUnknownLongOption:
-            what = "opzione non riconosciuta: '" + mistake.culprit + "'";
-            break;
-        case Reason::kUnknownShortOption:
-            what = "opzione non valida: '-" + mistake.culprit + "'";
-            break;
-        case Reason::kHelpTakesNoArgument: what = "l'opzione '--help' non accetta argomenti"; break;
-        case Reason::kVersionTakesNoArgument:
-            what = "l'opzione '--version' non accetta argomenti";
-            break;
-        case Reason::kUnexpectedArgument:
-            what = "argomento non previsto: '" + mistake.culprit + "'";
-            break;
-    }
-    return "zentrocalc: " + what + "\n" + kUsageLine + "\nPer l'aiuto: zentrocalc --help\n";
+    return "zentrocalc: " + messages::text(mistake) + "\n" + kUsageLine +
+           "\nPer l'aiuto: zentrocalc --help\n";
 }
 
 std::string helpText(std::string_view site) {

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "editing.h"
+#include "messages.h"
 #include "terminal.h"
 
 namespace console {
@@ -216,7 +217,7 @@ void printMessage(std::string_view text) {
 }
 
 void printInputError() {
-    printMessage("Errore");
+    printMessage(messages::kInputError);
 }
 
 namespace {
@@ -387,83 +388,82 @@ bool takeHeldNumber(double& value, NumberEnd end) {
     return takeHeld(value, end);
 }
 
-bool readLine(std::string& line) {
-    if (takeHeldLine(line)) {
-        return true;
-    }
-    if (std::getline(std::cin, line)) {
-        return true;
+Read failedRead() {
+    return outcome::failed(std::cin.eof() ? Reason::kEnded : Reason::kRefused);
+}
+
+Read readLine(std::string& line) {
+    if (takeHeldLine(line) || std::getline(std::cin, line)) {
+        return outcome::done<Reason>();
     }
     droppedOverlongText(line);
-    return false;
+    return failedRead();
 }
 
-bool readWord(std::string& word) {
+Read readWord(std::string& word) {
     if (std::cin >> word) {
-        return true;
+        return outcome::done<Reason>();
     }
     droppedOverlongText(word);
-    return false;
+    return failedRead();
 }
 
-bool withInputError(bool read) {
-    if (!read && !inputEnded()) {
+Read withInputError(Read read) {
+    if (!read && read.reason == Reason::kRefused) {
         printInputError();
     }
     return read;
 }
 
-bool readLineOrError(std::string& line) {
+Read readLineOrError(std::string& line) {
     return withInputError(readLine(line));
 }
 
-bool readLineViewOrError(std::string_view& line, std::string& storage) {
+Read readLineViewOrError(std::string_view& line, std::string& storage) {
     terminal::InputBuffer* const buffer = heldInput();
     if (const auto held = buffer != nullptr ? heldLine(*buffer) : std::nullopt) {
         // Taking moves the buffer's start only: the bytes stay until the
         // buffer is filled again, at a later read.
         buffer->take(held->size() + 1);
         line = *held;
-        return true;
+        return outcome::done<Reason>();
     }
-    if (!readLineOrError(storage)) {
-        return false;
+    const Read read = readLineOrError(storage);
+    if (read) {
+        line = storage;
     }
-    line = storage;
-    return true;
+    return read;
 }
 
-bool readWordOrError(std::string& word) {
+Read readWordOrError(std::string& word) {
     return withInputError(readWord(word));
 }
 
-bool readLastWord(std::string& answer) {
-    if (!readWord(answer)) {
-        return false;
-    }
-    if (std::cin.eof()) {
-        return true;  // nothing follows the word
+Read readLastWord(std::string& answer) {
+    const Read word = readWord(answer);
+    if (!word || std::cin.eof()) {
+        return word;  // no word, or nothing follows it
     }
     std::string rest;
     if (!std::getline(std::cin, rest) && droppedOverlongText(rest)) {
         std::string().swap(answer);
-        return false;
+        return failedRead();
     }
     if (rest.find_first_not_of(" \t") != std::string::npos) {
         answer += rest;
     }
-    return true;
+    return outcome::done<Reason>();
 }
 
-bool readChar(char& ch) {
-    return static_cast<bool>(std::cin >> ch);
+Read readChar(char& ch) {
+    return std::cin >> ch ? outcome::done<Reason>() : failedRead();
 }
 
-bool finishAnswerLine() {
+Read finishAnswerLine() {
     if (!std::cin.good()) {
         // The input has ended (or a failure was already recovered): nothing
         // is left, and asking would wait for a new line at a terminal.
-        return true;
+        return outcome::done<Reason>();
     }
     // The rest of the line is scanned, not stored, so that a line of any
     // length is dropped in constant memory.
@@ -482,7 +482,7 @@ bool finishAnswerLine() {
             onlyBlanks = false;
         }
     }
-    return onlyBlanks;
+    return onlyBlanks ? outcome::done<Reason>() : outcome::failed(Reason::kRefused);
 }
 
 void recoverInput() {
@@ -512,10 +512,6 @@ bool numberStandsAlone(std::string_view alsoEnding) {
     return false;
 }
 
-bool inputEnded() {
-    return std::cin.eof();
-}
-
 void forgetCommandLines() {
     if (editedInput != nullptr) {
         editedInput->forgetCommandLines();
@@ -530,16 +526,16 @@ void beginCommandPrompt() {
     expectAnswerKind(editing::AnswerKind::kCommand);
 }
 
-bool readFileName(std::string& name) {
+Read readFileName(std::string& name) {
     expectAnswerKind(editing::AnswerKind::kFileName);
-    const bool read = readWordOrError(name);
+    const Read read = readWordOrError(name);
     expectAnswerKind(editing::AnswerKind::kAnswer);
     return read;
 }
 
-bool readSecretLastWord(std::string& answer) {
+Read readSecretLastWord(std::string& answer) {
     expectAnswerKind(editing::AnswerKind::kSecret);
-    const bool read = readLastWord(answer);
+    const Read read = readLastWord(answer);
     expectAnswerKind(editing::AnswerKind::kAnswer);
     return read;
 }

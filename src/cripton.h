@@ -2,7 +2,7 @@
 // of ASCII letters used as typed (case matters). The output is exactly as long
 // as the input and has no header, so applying the cipher twice with the same
 // key gives the file back. The cipher computes and never prints: each call
-// returns done or the reason it failed, which the caller words.
+// returns done or the reason it failed, which messages.h words.
 #pragma once
 
 #include <string>

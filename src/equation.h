@@ -2,7 +2,7 @@
 // the quadratic equation and the two-by-two linear system. Equations arrive
 // as the text the user typed; nothing here reads standard input, no solution
 // is ever an infinity or a not-a-number value, and each tool returns its
-// solution or the reason there is none to show, which the commands word.
+// solution or the reason there is none to show, which messages.h words.
 #pragma once
 
 #include <optional>

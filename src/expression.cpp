@@ -61,7 +61,7 @@ bool applyToOpenParenthesis(std::stack<double>& values, std::stack<char>& operat
 
 }  // namespace
 
-std::optional<double> parseExpression(std::string text) {
+outcome::Result<double, Reason> parseExpression(std::string text) {
     std::stack<double> values;
     std::stack<char> operators;
     // What may come next: an operand (a number or "(") at the start and
@@ -76,14 +76,17 @@ std::optional<double> parseExpression(std::string text) {
         }
         if (isDigit(ch) || ch == '(') {
             if (!operandDue) {
-                return std::nullopt;  // two operands with no operator between them
+                return outcome::failure<double>(
+                    Reason::kMalformed);  // two operands with no operator between them
             }
         } else if (ch == ')' || isOperator(ch)) {
             if (operandDue) {
-                return std::nullopt;  // an operator or ")" short of an operand
+                return outcome::failure<double>(
+                    Reason::kMalformed);  // an operator or ")" short of an operand
             }
         } else {
-            return std::nullopt;  // a character that is no part of an expression
+            return outcome::failure<double>(
+                Reason::kMalformed);  // a character that is no part of an expression
         }
         if (isDigit(ch)) {
             double value = 0;
@@ -99,12 +102,12 @@ std::optional<double> parseExpression(std::string text) {
             operators.push('(');
         } else if (ch == ')') {
             if (!applyToOpenParenthesis(values, operators) || operators.empty()) {
-                return std::nullopt;  // no "(" to close
+                return outcome::failure<double>(Reason::kMalformed);  // no "(" to close
             }
             operators.pop();
         } else {
             if (!applyToOpenParenthesis(values, operators)) {
-                return std::nullopt;
+                return outcome::failure<double>(Reason::kMalformed);
             }
             operators.push(ch);
             operandDue = true;
@@ -112,14 +115,15 @@ std::optional<double> parseExpression(std::string text) {
         ++i;
     }
     if (operandDue) {
-        return std::nullopt;  // empty text, or an operator or "(" at the end
+        return outcome::failure<double>(
+            Reason::kMalformed);  // empty text, or an operator or "(" at the end
     }
     while (!operators.empty()) {
         if (operators.top() == '(' || !applyTop(values, operators)) {
-            return std::nullopt;  // a "(" never closed
+            return outcome::failure<double>(Reason::kMalformed);  // a "(" never closed
         }
     }
-    return values.top();
+    return outcome::success<Reason>(values.top());
 }
 
 }  // namespace expression

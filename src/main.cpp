@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <iostream>
 #include <limits>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +28,7 @@
 #include "expression.h"
 #include "gencode.h"
 #include "memory.h"
+#include "messages.h"
 
 namespace {
 
@@ -36,6 +36,7 @@ using console::lineEnd;
 using console::printMessage;
 using console::printNumber;
 using console::printPath;
+using console::Read;
 
 // The maker's web site; fixed page paths are appended to it.
 constexpr const char* kSiteAddress = "https://zentrocalc.example";
@@ -126,16 +127,16 @@ void startUp() {
     lineEnd(2);
 }
 
-// Prints the prompt and reads the next command line. False when no line was
-// read: standard input has ended, and the run is then over, or the line was
-// too long for memory, and was dropped.
-bool promptForCommand(std::string& line) {
+// Prints the prompt and reads the next command line. Fails when no line was
+// read: standard input has ended (kEnded), and the run is then over, or the
+// line was too long for memory (kRefused), and was dropped.
+Read promptForCommand(std::string& line) {
     console::printLines({{"Cosa vuoi fare?", 2}});
     printPath();
     console::beginCommandPrompt();
-    const bool lineRead = console::readLine(line);
+    const Read read = console::readLine(line);
     console::beginCommand();
-    return lineRead;
+    return read;
 }
 
 void leave() {
@@ -266,23 +267,6 @@ void viewOrClearHistory() {
 
 // --- Arithmetic, trigonometry, bases, body composition ----------------------
 
-// The words of each calculator failure: a division by zero is named, every
-// other refusal is the calculators' input error.
-// [decision: calculator-reasons]
-const char* calculatorMessage(calculator::Reason reason) {
-    switch (reason) {
-        case calculator::Reason::divisionByZero: return "Errore: divisione per zero";
-        case calculator::Reason::unusableBase:
-        case calculator::Reason::noDigits:
-        case calculator::Reason::notADigit:
-        case calculator::Reason::digitNotBelowBase:
-        case calculator::Reason::beyondThirtyTwoBits:
-        case calculator::Reason::notPositive:
-        case calculator::Reason::massNotFinite: break;
-    }
-    return "Errore";
-}
-
 void printValuePrompt() {
     std::cout << "Valore: ";
 }
@@ -292,30 +276,31 @@ void printCountPrompt() {
 }
 
 // The end of a calculator dialogue whose last value shares its line: more
-// than blanks after it refuses the value with the input error.
-bool finishLastValue() {
-    if (console::finishAnswerLine()) {
-        return true;
+// than blanks after it refuses the value with the input error, which the
+// read is then returned after.
+Read finishLastValue() {
+    const Read finished = console::finishAnswerLine();
+    if (!finished) {
+        console::printInputError();
     }
-    console::printInputError();
-    return false;
+    return finished;
 }
 
 // Asks for the values numbered first to count and folds each into total.
-// False when one could not be read (the input error is then printed). The
-// numbering runs in 64 bits so that the largest count cannot overflow it.
+// Fails when one could not be read, after the input error. The numbering
+// runs in 64 bits so that the largest count cannot overflow it.
 // [decision: values-numbered-64]
-bool foldValues(std::int64_t first, std::int32_t count, std::int32_t& total,
+Read foldValues(std::int64_t first, std::int32_t count, std::int32_t& total,
                 std::int32_t (*combine)(std::int32_t, std::int32_t)) {
     for (std::int64_t i = first; i <= count; ++i) {
         printValuePrompt();
         std::int32_t value = 0;
-        if (!console::readLeadingNumberOrError(value)) {
-            return false;
+        if (const Read read = console::readLeadingNumberOrError(value); !read) {
+            return read;
         }
         total = combine(total, value);
     }
-    return true;
+    return outcome::done<console::Reason>();
 }
 
 void addValues() {
@@ -357,12 +342,12 @@ void subtractValues() {
 }
 
 // Asks for two values, each after its prompt, each with the number check.
-// False when either could not be read; the input error has then been shown.
+// Fails when either could not be read, after the input error.
 template <typename Number>
-bool askTwoValues(const char* firstPrompt, Number& a, const char* secondPrompt, Number& b) {
+Read askTwoValues(const char* firstPrompt, Number& a, const char* secondPrompt, Number& b) {
     std::cout << firstPrompt;
-    if (!console::readWholeLineNumberOrError(a)) {
-        return false;
+    if (const Read read = console::readWholeLineNumberOrError(a); !read) {
+        return read;
     }
     std::cout << secondPrompt;
     return console::readWholeLineNumberOrError(b);
@@ -402,7 +387,7 @@ void divideValues() {
     }
     const auto division = calculator::wholeDivision(a, b);
     if (!division) {
-        printMessage(calculatorMessage(division.reason));
+        printMessage(messages::text(division.reason));
         return;
     }
     std::cout << "Risultato: " << division.value->quotient;
@@ -486,44 +471,47 @@ void showTangent() {
     showTrigonometric(calculator::tangentOfDegrees);
 }
 
-// The two conversions return the text to print after "Il risultato: ", or
-// nothing once they have reported an error themselves. The base ends the
-// dialogue: its line is finished before anything is converted.
+// The digits or the value a conversion gave, or its refusal. The base ends
+// the dialogue: its line is finished before anything is converted.
 // [decision: base-conversion-refusals]
-std::optional<std::string> refuseConversion(calculator::Reason reason) {
-    printMessage(calculatorMessage(reason));
-    return std::nullopt;
+void printConversion(const outcome::Result<std::string, calculator::Reason>& result) {
+    if (!result) {
+        printMessage(messages::text(result.reason));
+        return;
+    }
+    std::cout << "Il risultato: " << *result.value;
+    lineEnd(2);
 }
 
-std::optional<std::string> convertFromDecimal() {
+void convertFromDecimal() {
     std::cout << "Inserisci il numero da convertire: ";
     std::int32_t number = 0;
     if (!console::readLeadingNumberOrError(number)) {
-        return std::nullopt;
+        return;
     }
     std::cout << "Inserisci la base di destinazione: ";
     std::int32_t base = 0;
     if (!console::readLeadingNumberOrError(base) || !finishLastValue()) {
-        return std::nullopt;
+        return;
     }
-    const auto digits = calculator::toBase(number, base);
-    return digits ? digits.value : refuseConversion(digits.reason);
+    printConversion(calculator::toBase(number, base));
 }
 
-std::optional<std::string> convertToDecimal() {
+void convertToDecimal() {
     std::cout << "Inserisci il numero da convertire: ";
     std::string digits;
     if (!console::readWord(digits)) {
         console::printInputError();
-        return std::nullopt;
+        return;
     }
     std::cout << "Inserisci la base di partenza: ";
     std::int32_t base = 0;
     if (!console::readLeadingNumberOrError(base) || !finishLastValue()) {
-        return std::nullopt;
+        return;
     }
     const auto value = calculator::fromBase(digits, base);
-    return value ? std::to_string(*value.value) : refuseConversion(value.reason);
+    printConversion(value ? outcome::success<calculator::Reason>(std::to_string(*value.value))
+                          : outcome::failure<std::string>(value.reason));
 }
 
 void convertBase() {
@@ -537,17 +525,13 @@ void convertBase() {
     if (!console::readWholeLineNumberOrError(choice)) {
         return;
     }
-    if (choice != 1 && choice != 2) {
+    if (choice == 1) {
+        convertFromDecimal();
+    } else if (choice == 2) {
+        convertToDecimal();
+    } else {
         console::printLines({{"Scelta non valida"}});
-        return;
     }
-    const std::optional<std::string> result =
-        choice == 1 ? convertFromDecimal() : convertToDecimal();
-    if (!result) {
-        return;
-    }
-    std::cout << "Il risultato: " << *result;
-    lineEnd(2);
 }
 
 void estimateBodyFat() {
@@ -571,7 +555,7 @@ void estimateBodyFat() {
     }
     const auto masses = calculator::bodyMassesKg(sex, age, weight, height);
     if (!masses) {
-        printMessage(calculatorMessage(masses.reason));
+        printMessage(messages::text(masses.reason));
         return;
     }
     std::cout << "Massa grassa: ";
@@ -599,13 +583,14 @@ void evaluateComplexExpression() {
         console::printInputError();
         return;
     }
-    const bool alone = console::finishAnswerLine();
+    const Read alone = console::finishAnswerLine();
     std::cout << "Risultato: ";
-    const std::optional<double> value = alone ? expression::parseExpression(text) : std::nullopt;
+    const auto value = alone ? expression::parseExpression(text)
+                             : outcome::failure<double>(expression::Reason::kMalformed);
     if (value) {
-        printNumber(*value);
+        printNumber(*value.value);
     } else {
-        std::cout << "Errore: espressione non valida";
+        std::cout << messages::text(value.reason);
     }
     lineEnd();
 }
@@ -619,14 +604,20 @@ bool isSimpleOperator(char op) {
 // and is the last of its line. False, with the line recovered, when any of
 // the three cannot be read or the operator is not one of the four.
 // [decision: simple-mode-operator]
-bool readSimpleOperation(std::int32_t& a, char& op, std::int32_t& b) {
-    if (!console::readLeadingNumber(a, "+-*/") || !console::readChar(op)) {
-        console::recoverInput();
-        return false;
+Read readSimpleOperation(std::int32_t& a, char& op, std::int32_t& b) {
+    Read read = console::readLeadingNumber(a, "+-*/");
+    if (read) {
+        read = console::readChar(op);
     }
-    if (!isSimpleOperator(op) || !console::readLeadingNumber(b)) {
+    if (read && !isSimpleOperator(op)) {
+        read = outcome::failed(console::Reason::kRefused);
+    }
+    if (read) {
+        read = console::readLeadingNumber(b);
+    }
+    if (!read) {
         console::recoverInput();
-        return false;
+        return read;
     }
     return console::finishAnswerLine();
 }
@@ -651,7 +642,7 @@ void evaluateSimpleExpression() {
     if (result) {
         std::cout << *result.value;
     } else {
-        std::cout << calculatorMessage(result.reason);
+        std::cout << messages::text(result.reason);
     }
     lineEnd();
 }
@@ -672,28 +663,6 @@ void evaluateExpression() {
 
 // --- Equations -----------------------------------------------------------------
 
-// The words shown in place of a solution, for each equation tool's reason.
-// [decision: equations-reasons]
-const char* equationMessage(equation::Reason reason) {
-    switch (reason) {
-        case equation::Reason::notInForm:
-            return "Errore: l'equazione non \xE8"
-                   " nella forma ax+by=c.";
-        case equation::Reason::coefficientTooLarge: return "Errore: coefficiente troppo grande.";
-        case equation::Reason::invalidOperator: return "Errore: operatore non valido";
-        case equation::Reason::indeterminate:
-            return "L'equazione \xE8"
-                   " indeterminata.";
-        case equation::Reason::impossible: return "L'equazione non ha soluzioni.";
-        case equation::Reason::noRealSolution: return "L'equazione non ammette soluzioni reali.";
-        case equation::Reason::zeroDeterminant:
-            return "Errore: il determinante del sistema lineare \xE8"
-                   " uguale a zero.";
-        case equation::Reason::beyondRange: break;
-    }
-    return "Errore: numeri troppo grandi o troppo piccoli per il calcolo.";
-}
-
 void solveLinearEquation() {
     std::cout << "Inserisci l'equazione di primo grado in forma generica (ax+by=c): ";
     std::string line;
@@ -707,13 +676,13 @@ void solveLinearEquation() {
         std::cout << " y = ";
         printNumber(solution.value->y);
     } else {
-        std::cout << equationMessage(solution.reason);
+        std::cout << messages::text(solution.reason);
     }
     lineEnd();
 }
 
 // A coefficient that cannot be read ends the command at once: its line is
-// dropped and nothing is solved.
+// dropped and nothing is solved. The result line is the quadratic solver's.
 // [decision: quadratic-unreadable]
 void solveQuadraticEquation() {
     console::printLines(
@@ -728,19 +697,7 @@ void solveQuadraticEquation() {
     if (!finishLastValue()) {
         return;
     }
-    const auto roots = equation::quadraticRoots(coefficients[0], coefficients[1], coefficients[2]);
-    if (!roots) {
-        std::cout << equationMessage(roots.reason);
-    } else if (!roots.value->x2) {
-        std::cout << "L'equazione \xE8 di primo grado: x = ";
-        printNumber(roots.value->x1);
-    } else {
-        std::cout << "Le soluzioni dell'equazione sono x1 = ";
-        printNumber(roots.value->x1);
-        std::cout << " e x2 = ";
-        printNumber(*roots.value->x2);
-    }
-    lineEnd();
+    equation::solveQuadratic(coefficients[0], coefficients[1], coefficients[2]);
 }
 
 // The equations are words, which may share a line. More than blanks after
@@ -755,7 +712,7 @@ void solveLinearSystem() {
         return;
     }
     if (!console::finishAnswerLine()) {
-        std::cout << equationMessage(equation::Reason::notInForm);
+        std::cout << messages::text(equation::Reason::notInForm);
         lineEnd(2);
         return;
     }
@@ -770,27 +727,12 @@ void solveLinearSystem() {
         printNumber(solution.value->y);
         lineEnd();
     } else {
-        std::cout << equationMessage(solution.reason);
+        std::cout << messages::text(solution.reason);
         lineEnd(2);
     }
 }
 
 // --- Chemistry -------------------------------------------------------------------
-
-// The words of each chemistry failure; culprit is the part of the formula
-// that the molar mass refused.
-// [decision: chemistry-reasons]
-std::string chemistryMessage(chemestyR::Reason reason, const std::string& culprit) {
-    switch (reason) {
-        case chemestyR::Reason::unsupportedAtom:
-            return "Errore: l'atomo " + culprit + " non e' supportato";
-        case chemestyR::Reason::countTooLarge:
-            return "Errore: il numero di atomi " + culprit + " e' troppo grande";
-        case chemestyR::Reason::firstElementUnknown: return "Elemento non trovato";
-        case chemestyR::Reason::secondElementUnknown: break;
-    }
-    return "Errore: uno o piu' elementi non trovati ";
-}
 
 // Molar mass of a formula typed as one word. More than blanks after it on
 // its line is part of the answer, which the blank then makes a formula with a
@@ -810,7 +752,7 @@ void computeMolarMass() {
         std::cout << "La massa molare di " << formula << " e' " << *mass.value;
         lineEnd();
     } else {
-        printMessage(chemistryMessage(mass.reason, culprit));
+        printMessage(messages::text(mass.reason, culprit));
     }
 }
 
@@ -830,7 +772,7 @@ void classifyCovalentBond() {
         return;
     }
     const auto bond = chemestyR::covalentBond(first, second);
-    printMessage(bond ? "Il covalente: " + *bond.value : chemistryMessage(bond.reason, ""));
+    printMessage(bond ? "Il covalente: " + *bond.value : messages::text(bond.reason, ""));
 }
 
 // --- File cipher -------------------------------------------------------------------
@@ -855,51 +797,33 @@ void printCipherMenu() {
 // before a key was typed, or the key's line was too long for memory (the
 // input error is then printed).
 // [decision: cipher-key-line]
-bool readKey(std::string& key) {
+Read readKey(std::string& key) {
     return console::withInputError(console::readSecretLastWord(key));
 }
 
 // The three answers of either action: the two file names, each read as one
 // word (so two names typed on one line are both taken), and the key, whose
-// line is consumed whole. False when standard input ended before all three
-// were typed: nothing more is asked.
-bool askCipherNames(const char* inputPrompt, const char* outputPrompt, const char* keyPrompt,
+// line is consumed whole. Fails at the first answer that could not be read
+// (after the input error where it was refused) or met the end of input:
+// nothing more is asked.
+Read askCipherNames(const char* inputPrompt, const char* outputPrompt, const char* keyPrompt,
                     std::string& input, std::string& output, std::string& key) {
     const char* const prompts[] = {inputPrompt, outputPrompt};
     std::string* const names[] = {&input, &output};
     for (int i = 0; i < 2; ++i) {
         lineEnd();
         std::cout << prompts[i];
-        if (!console::readFileName(*names[i])) {
-            return false;
+        if (const Read read = console::readFileName(*names[i]); !read) {
+            return read;
         }
     }
     lineEnd();
     std::cout << keyPrompt;
-    if (!readKey(key)) {
-        return false;
+    const Read read = readKey(key);
+    if (read) {
+        lineEnd();
     }
-    lineEnd();
-    return true;
-}
-
-// The message for each reason the cipher gives no output.
-// [decision: cipher-reasons]
-const char* cipherMessage(cripton::Reason reason) {
-    switch (reason) {
-        case cripton::Reason::kMissingInput: return "Errore: il file di input non esiste.";
-        case cripton::Reason::kUnreadableInput:
-            return "Errore: impossibile leggere il file di input.";
-        case cripton::Reason::kBadKey:
-            return "Errore: la chiave deve contenere solo caratteri alfabetici.";
-        case cripton::Reason::kOutputIsTheInput:
-            return "Errore: il file di output \xE8 un altro nome del file di input.";
-        case cripton::Reason::kOutputHasOtherNames:
-            return "Errore: il file di output ha altri nomi (collegamenti fisici).";
-        case cripton::Reason::kCancelled: return "Operazione annullata.";
-        case cripton::Reason::kUnwritableOutput: break;
-    }
-    return "Errore: impossibile scrivere il file di output.";
+    return read;
 }
 
 // What the cipher's work ended with. A cancel follows the "^C" that the
@@ -908,9 +832,9 @@ void printCipherOutcome(const cripton::Status& result) {
     if (result) {
         console::printLines({{"File processato correttamente.", 2}});
     } else if (result.reason == cripton::Reason::kCancelled) {
-        printMessage(cipherMessage(result.reason));
+        printMessage(messages::text(result.reason));
     } else {
-        std::cout << cipherMessage(result.reason);
+        std::cout << messages::text(result.reason);
         lineEnd();
     }
 }
@@ -919,7 +843,7 @@ void runCipherChoice(bool encrypt) {
     std::string inputName;
     std::string output;
     std::string key;
-    const bool answered =
+    const Read answered =
         encrypt ? askCipherNames("Inserisci il nome del file di input: ",
                                  "Inserisci il nome del file di output cifrato: ",
                                  "Inserisci la chiave di cifratura: ", inputName, output, key)
@@ -934,7 +858,7 @@ void runCipherChoice(bool encrypt) {
     // [decision: cipher-input-opened-once]
     const outcome::Result<cripton::Input, cripton::Reason> input = cripton::open_input(inputName);
     if (!input) {
-        printMessage(cipherMessage(input.reason));
+        printMessage(messages::text(input.reason));
         return;
     }
     if (encrypt) {
@@ -959,8 +883,8 @@ void cipherFile() {
     printCipherMenu();
     printPath();
     std::string choice;
-    const bool read = console::readWord(choice);
-    if (!read && console::inputEnded()) {
+    const Read read = console::readWord(choice);
+    if (!read && read.reason == console::Reason::kEnded) {
         return;
     }
     if (controlgeneral::isOneorWord(choice) && (choice == "1" || choice == "2")) {
@@ -1003,15 +927,18 @@ void showProgress() {
 // a time, so that no length needs memory of its size. Writing stopped by
 // Ctrl-C or by a failed write ends the command with nothing more to say.
 // [decision: generators-in-blocks]
-bool readLengthAndShowProgress(const char* prompt, int& length) {
+// Fails when the length could not be read, after its message, or with
+// kEnded when Ctrl-C cancelled the command during the progress display:
+// nothing is made.
+Read readLengthAndShowProgress(const char* prompt, int& length) {
     std::cout << prompt;
-    if (!console::readWholeLineNumber(length)) {
+    if (const Read read = console::readWholeLineNumber(length); !read) {
         printMessage("Errore: inserisci numero");
-        return false;
+        return read;
     }
     showProgress();
-    // Ctrl-C during the progress display: nothing is made.
-    return !console::commandCancelled();
+    return console::commandCancelled() ? outcome::failed(console::Reason::kEnded)
+                                       : outcome::done<console::Reason>();
 }
 
 constexpr const char* kGeneratedLabel = "Codice generato: ";
@@ -1043,7 +970,7 @@ void generatePassword() {
     if (written.reason == genpassword::Reason::kRandomSourceFailed) {
         lineEnd();
     }
-    console::printLines({{"Errore: la sorgente casuale del sistema non \xE8 disponibile"}});
+    console::printLines({{messages::text(written.reason)}});
 }
 
 enum class ChartType { kPie, kBar, kNone };
@@ -1058,10 +985,10 @@ ChartType chartTypeNamed(const std::string& name) {
     return ChartType::kNone;
 }
 
-// Prints prompt and reads a whole line into text. False at the end of input,
-// or for a line too long for memory (with the input error): the command then
-// stops.
-bool askLine(const char* prompt, std::string& text) {
+// Prints prompt and reads a whole line into text. Fails at the end of input,
+// or for a line too long for memory (after the input error): the command
+// then stops.
+Read askLine(const char* prompt, std::string& text) {
     console::printText(prompt);
     return console::readLineOrError(text);
 }
@@ -1074,28 +1001,30 @@ bool fitsChartValue(double number) {
     return number < static_cast<double>(std::numeric_limits<int>::max()) + 1.0;
 }
 
-// Asks for values and labels until a number of -1 or less. False when input
-// ended first: the command then stops without a chart.
-bool readChartData(Charts::Data& data) {
+// Asks for values and labels until a number of -1 or less. A value that
+// cannot be read is asked for again. Fails when input ended first, or a
+// label could not be read (after the input error): the command then stops
+// without a chart.
+Read readChartData(Charts::Data& data) {
     std::string storage;
     for (;;) {
         console::printOnNewLine("Inerisci il dato numerico (o '-1' per finire l'inserimento) :");
         double number = 0.0;
-        const bool clean = console::readWholeLineNumber(number);
-        if (!clean && console::inputEnded()) {
-            return false;
+        const Read value = console::readWholeLineNumber(number);
+        if (!value && value.reason == console::Reason::kEnded) {
+            return value;
         }
-        if (clean && number <= -1.0) {
-            return true;
+        if (value && number <= -1.0) {
+            return value;
         }
-        if (!clean || !fitsChartValue(number)) {
+        if (!value || !fitsChartValue(number)) {
             printMessage("Errore riprova");
             continue;
         }
         console::printOnNewLine("Inserisci l'etichetta del dato :");
         std::string_view label;
-        if (!console::readLineViewOrError(label, storage)) {
-            return false;
+        if (const Read read = console::readLineViewOrError(label, storage); !read) {
+            return read;
         }
         Charts::addDatum(data, label, static_cast<int>(number));
     }
@@ -1141,8 +1070,7 @@ void drawChart() {
                            ? Charts::writePieChart(std::cout, title, data)
                            : Charts::writeBarChart(std::cout, title, xTitle, yTitle, data);
     if (!drawn && drawn.reason == Charts::Reason::kZeroTotal) {
-        console::printLines(
-            {{"Errore: il totale dei dati \xE8 0, le percentuali non si possono calcolare"}});
+        console::printLines({{messages::text(drawn.reason)}});
     }
 }
 
@@ -1155,10 +1083,10 @@ void runSession() {
     std::string line;
     bool firstPrompt = true;
     for (;;) {
-        const bool lineRead = promptForCommand(line);
+        const Read lineRead = promptForCommand(line);
         lineEnd(firstPrompt ? 2 : 1);
         firstPrompt = false;
-        if (!lineRead && console::inputEnded()) {
+        if (!lineRead && lineRead.reason == console::Reason::kEnded) {
             break;
         }
         if (lineRead) {
