@@ -74,7 +74,8 @@ outcome::Status<Reason> printHistory(std::ostream& out, Shown shown);
 // printHistory on standard output, every byte as it is.
 void print_history();
 
-// Empties the list and the file.
+// Empties the list, the copies of the file in it, and the file.
+// [decision: history-clear-forgets]
 void clear_history();
 
 // Empties the list, this run's lines and the copies of the file alike, and

@@ -202,6 +202,20 @@ TEST_F(History, ClearEmptiesListAndFile) {
     EXPECT_EQ(view(), std::string(kHeading) + "@\n@\n");
 }
 
+// A view after a clear shows nothing from before it: not this run's lines,
+// not the file's, and not a copy of the file that an earlier view read, even
+// when the file holds the same bytes again by the next view.
+TEST_F(History, AViewAfterAClearShowsNothingFromBeforeIt) {
+    writeFile(memoryh::history_file, "old\n");
+    memoryh::insert_function("@");
+    EXPECT_EQ(view(), std::string(kHeading) + "@\nold\n@\n");
+    memoryh::clear_history();
+    memoryh::insert_function("old");
+    memoryh::insert_function("@");
+    ASSERT_EQ(readFile(memoryh::history_file), "old\n@\n");
+    EXPECT_EQ(view(), std::string(kHeading) + "old\n@\nold\n@\n");
+}
+
 TEST_F(History, MissingFileViewsAsTheListAlone) {
     EXPECT_EQ(view(), kHeading);
 }
