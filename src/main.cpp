@@ -6,9 +6,6 @@
 // Every dialogue recovers a read of its own that failed before it returns, so
 // the command loop only ever meets a stream that is good or at its end.
 // [decision: eof-at-prompt] [decision: dialogue-recovers-its-read]
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +24,7 @@
 #include "equation.h"
 #include "expression.h"
 #include "gencode.h"
+#include "launch.h"
 #include "memory.h"
 #include "messages.h"
 
@@ -37,9 +35,6 @@ using console::printMessage;
 using console::printNumber;
 using console::printPath;
 using console::Read;
-
-// The maker's web site; fixed page paths are appended to it.
-constexpr const char* kSiteAddress = "https://zentrocalc.example";
 
 // The shell prompt carries the program's title while it runs and is put back
 // to the usual Debian prompt when it ends.
@@ -52,50 +47,6 @@ constexpr int kFarewellPauseMs = 750;
 
 constexpr const char* kRightsNoticeStartUp = "Tutti i diritti sono riservati a Zentrocalc TM";
 constexpr const char* kRightsNoticeRedraw = "Tutti i diritti sono riservati a Zentrocalc\xA9";
-
-// The program must work the same where the shell, the terminal or the web
-// opener does nothing, so only the web pages at a terminal look at the result
-// (what system returns). What the commands say on the error channel (a
-// missing `open`, `clear` without a terminal) is kept off it too, since the
-// program never writes there. A stop (Ctrl-Z) while the shell is being
-// started could freeze the job for good, so stop signals are held until the
-// command is over.
-int runShell(const std::string& command) {
-    console::prepareForShell();
-    const int savedErrors = dup(STDERR_FILENO);
-    const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (devNull >= 0) {
-        dup2(devNull, STDERR_FILENO);
-        close(devNull);
-    }
-    int status = -1;
-    {
-        const console::StopSignalsHeld stopsHeld;
-        status = std::system(command.c_str());
-    }
-    if (savedErrors >= 0) {
-        dup2(savedErrors, STDERR_FILENO);
-        close(savedErrors);
-    }
-    return status;
-}
-
-bool succeeded(int shellStatus) {
-    return shellStatus != -1 && WIFEXITED(shellStatus) && WEXITSTATUS(shellStatus) == 0;
-}
-
-// The page opens with `open`, as always. At a terminal, where that did not
-// work (Linux has no `open` of its own), the platform's opener is tried, and
-// when none opened the page its address is shown, so that the user can.
-void openSitePage(const std::string& path) {
-    const std::string address = std::string(kSiteAddress) + path;
-    const int status = runShell("open " + address);
-    if (!console::atTerminal() || succeeded(status) || console::openInBrowser(address)) {
-        return;
-    }
-    std::cout << "Apri questo indirizzo nel browser: " << address;
-    lineEnd();
-}
 
 void printInvalidCommand(int leadingLineEnds) {
     console::printLines({{"", leadingLineEnds}, {"Funzione non valida.Riprova", 2}});
@@ -121,7 +72,7 @@ void printBanner(const char* rightsNotice) {
 // The title assignment reaches only the child shell; at a terminal the
 // window gets the title through the terminal's own sequence too.
 void startUp() {
-    runShell(kTitlePromptCommand);
+    launch::runShell(kTitlePromptCommand);
     console::showTitle("Zentrocalc");
     printBanner(kRightsNoticeStartUp);
     lineEnd(2);
@@ -140,7 +91,7 @@ Read promptForCommand(std::string& line) {
 }
 
 void leave() {
-    runShell(kRestorePromptCommand);
+    launch::runShell(kRestorePromptCommand);
     console::printLines({{"Ok,sto uscendo...", 2}});
     console::pause(kFarewellPauseMs);
 }
@@ -206,9 +157,9 @@ void showInformationPages() {
         return;
     }
     switch (page) {
-        case 1: openSitePage("/privacy.md"); break;
-        case 2: openSitePage("/terms%20and%20conditions.md"); break;
-        case 3: openSitePage("/programsfile/info"); break;
+        case 1: launch::openSitePage("/privacy.md"); break;
+        case 2: launch::openSitePage("/terms%20and%20conditions.md"); break;
+        case 3: launch::openSitePage("/programsfile/info"); break;
         default: printInvalidCommand(1); break;
     }
 }
@@ -227,7 +178,7 @@ void openSettings() {
 }
 
 void redrawScreen() {
-    runShell("clear");
+    launch::runShell("clear");
     printBanner(kRightsNoticeRedraw);
 }
 
@@ -1100,7 +1051,7 @@ void runSession() {
             // kept to record.
             printInvalidCommand(1);
         } else if (line == "helpsite") {
-            openSitePage("/feedback");
+            launch::openSitePage("/feedback");
         } else if (!controlgeneral::isOneorWord(line)) {
             printInvalidCommand(1);
         } else {
@@ -1162,10 +1113,10 @@ int main(int argc, char** argv) {
         switch (*commandLine.value) {
             case commandline::Action::kSession: runSession(); break;
             case commandline::Action::kHelp:
-                console::printInLocaleCharset(commandline::helpText(kSiteAddress));
+                console::printInLocaleCharset(commandline::helpText(launch::kSiteAddress));
                 break;
             case commandline::Action::kVersion:
-                console::printInLocaleCharset(commandline::versionText(kSiteAddress));
+                console::printInLocaleCharset(commandline::versionText(launch::kSiteAddress));
                 break;
         }
     }

@@ -544,6 +544,33 @@ void print_history() {
     printHistory(std::cout, Shown::kAsTheyAre);
 }
 
+Tail readTail(std::size_t maxBytes) {
+    Tail tail;
+    const Descriptor file{openRegularFile(O_RDONLY)};
+    if (file.fd < 0) {
+        return tail;
+    }
+    const std::uint64_t size = fileSize(file.fd);
+    const std::uint64_t from = size > maxBytes ? size - maxBytes : 0;
+    try {
+        tail.bytes.resize(static_cast<std::size_t>(size - from));
+    } catch (const std::bad_alloc&) {
+        return tail;
+    }
+    std::size_t got = 0;
+    while (got < tail.bytes.size()) {
+        const ssize_t done = pread(file.fd, tail.bytes.data() + got, tail.bytes.size() - got,
+                                   static_cast<off_t>(from + got));
+        if (done <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(done);
+    }
+    tail.bytes.resize(got);
+    tail.cut = from > 0;
+    return tail;
+}
+
 void forget_list() {
     function_history.clear();
     file_copies.clear();

@@ -16,6 +16,7 @@
 // [decision: history-regular-file]
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -82,5 +83,15 @@ void clear_history();
 // leaves the file alone: a fresh list for a caller that starts over within
 // one process, as the tests do.
 void forget_list();
+
+// The end of the file: at most its last maxBytes bytes, read whatever the
+// file's size, and whether its first line is cut (the file is longer). Empty
+// when the file is missing or not a regular file. For recall at the
+// terminal; it changes nothing in the list.
+struct Tail {
+    std::string bytes;
+    bool cut = false;
+};
+Tail readTail(std::size_t maxBytes);
 
 }  // namespace memoryh
