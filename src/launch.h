@@ -1,6 +1,7 @@
 // Child processes: the fixed shell commands the program runs through the
 // system shell, the platform's opener started without a shell, and the
 // maker's site pages that they open. No command string holds user input.
+// [decision: shell-quiet-stderr] [decision: stop-held-for-shell] [decision: web-pages-opener]
 #pragma once
 
 #include <string>

@@ -32,6 +32,7 @@
 //   ESC [ H, ESC O H, ESC [ 1 ~, ESC [ 7 ~       Home
 //   ESC [ F, ESC O F, ESC [ 4 ~, ESC [ 8 ~       End
 //   ESC [ 3 ~                                    Delete
+// [decision: own-line-editor] [decision: no-c1-controls] [decision: character-columns]
 #pragma once
 
 #include <cstddef>

@@ -11,6 +11,8 @@
 //
 // Sequences written: the window's title, ESC [ 22 ; 0 t (push the old one),
 // ESC ] 0 ; title BEL, and ESC [ 23 ; 0 t (pop it) at the end.
+// [decision: raw-while-editing] [decision: settings-back-on-signal] [decision: ignored-signals]
+// [decision: background-editor]
 #pragma once
 
 #include <signal.h>
