@@ -215,6 +215,9 @@ TEST(Console, LineEndsAndMarker) {
 // held bytes), the forms next to them that only the stream may read (a 16th
 // digit, a tenth in an int, a point, an exponent, a sign alone, glued text,
 // a carriage return), and the end of input.
+// The pair compared: console::takeHeldNumber and the held line, through the
+// buffer read in place, against std::cin's own reads, through a buffer that
+// the console leaves to the stream.
 TEST(ReadsInPlace, GiveWhatTheStreamsReadsGive) {
     const char* const inputs[] = {
         "5\n",
@@ -304,6 +307,8 @@ TEST(ReadsInPlace, LeaveAStreamSetOtherwiseToItsOwnReads) {
 
 // The writes give the stream's bytes and state, whatever the stream's
 // settings and however its buffer takes them.
+// The pair compared: console::printText, lineEnd and printOnNewLine, which
+// write to the buffer themselves, against std::cout's insertion and put.
 TEST(PrintText, WritesWhatTheStreamsInsertionWrites) {
     struct Refusing : std::streambuf {};  // no room: every byte is refused
     struct Setting {
