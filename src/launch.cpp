@@ -34,8 +34,8 @@ void sleepMs(int milliseconds) {
     nanosleep(&pause, nullptr);
 }
 
-// The executable file name on the search path, or "" when there is none.
-std::string findOnSearchPath(const char* name) {
+// The executable file name on the search path. Failure: kNotOnPath.
+outcome::Result<std::string, Reason> findOnSearchPath(const char* name) {
     const char* path = std::getenv("PATH");
     std::string folders = path != nullptr ? path : "";
     std::size_t from = 0;
@@ -44,10 +44,10 @@ std::string findOnSearchPath(const char* name) {
         const std::string folder = end == from ? "." : folders.substr(from, end - from);
         const std::string candidate = folder + "/" + name;
         if (!folders.empty() && access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
+            return outcome::success<Reason>(candidate);
         }
         if (end >= folders.size()) {
-            return "";
+            return outcome::failure<std::string>(Reason::kNotOnPath);
         }
         from = end + 1;
     }
@@ -85,7 +85,7 @@ std::string findOnSearchPath(const char* name) {
 // program never writes there. A stop (Ctrl-Z) while the shell is being
 // started could freeze the job for good, so stop signals are held until the
 // command is over.
-int runShell(const std::string& command) {
+outcome::Status<Reason> runShell(const std::string& command) {
     console::prepareForShell();
     const int savedErrors = dup(STDERR_FILENO);
     const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -102,11 +102,11 @@ int runShell(const std::string& command) {
         dup2(savedErrors, STDERR_FILENO);
         close(savedErrors);
     }
-    return status;
-}
-
-bool succeeded(int shellStatus) {
-    return shellStatus != -1 && WIFEXITED(shellStatus) && WEXITSTATUS(shellStatus) == 0;
+    if (status == -1) {
+        return outcome::failed(Reason::kCannotStart);
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? outcome::done<Reason>()
+                                                         : outcome::failed(Reason::kFailed);
 }
 
 // The page opens with `open`, as always. At a terminal, where that did not
@@ -114,21 +114,21 @@ bool succeeded(int shellStatus) {
 // when none opened the page its address is shown, so that the user can.
 void openSitePage(const std::string& path) {
     const std::string address = std::string(kSiteAddress) + path;
-    const int status = runShell("open " + address);
-    if (!console::atTerminal() || succeeded(status) || startOpener("xdg-open", address)) {
+    const outcome::Status<Reason> opened = runShell("open " + address);
+    if (!console::atTerminal() || opened || startOpener("xdg-open", address)) {
         return;
     }
     std::cout << "Apri questo indirizzo nel browser: " << address;
     console::lineEnd();
 }
 
-bool startOpener(const char* name, const std::string& address) {
+outcome::Status<Reason> startOpener(const char* name, const std::string& address) {
     if (openerLeftRunning > 0 && waitpid(openerLeftRunning, nullptr, WNOHANG) != 0) {
         openerLeftRunning = -1;
     }
-    const std::string file = findOnSearchPath(name);
-    if (file.empty()) {
-        return false;
+    const outcome::Result<std::string, Reason> file = findOnSearchPath(name);
+    if (!file) {
+        return outcome::failed(file.reason);
     }
     std::string argument = address;
     std::string program = name;
@@ -139,24 +139,25 @@ bool startOpener(const char* name, const std::string& address) {
         const termmodes::StopSignalsHeld held;
         child = fork();
         if (child == 0) {
-            becomeDetached(file.c_str(), argv);
+            becomeDetached(file.value->c_str(), argv);
         }
     }
     if (child < 0) {
-        return false;
+        return outcome::failed(Reason::kCannotStart);
     }
     for (int waited = 0;; waited += kOpenerPollMs) {
         int status = 0;
         const pid_t ended = waitpid(child, &status, WNOHANG);
         if (ended == child) {
-            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? outcome::done<Reason>()
+                                                                 : outcome::failed(Reason::kFailed);
         }
         if (ended < 0 && errno != EINTR) {
-            return false;
+            return outcome::failed(Reason::kFailed);
         }
         if (waited >= kOpenerWaitMs || ctrlc::commandCancelled()) {
             openerLeftRunning = child;
-            return true;
+            return outcome::done<Reason>();
         }
         sleepMs(kOpenerPollMs);
     }
