@@ -218,8 +218,13 @@ void viewOrClearHistory() {
 
 // --- Arithmetic, trigonometry, bases, body composition ----------------------
 
+// The calculators' prompt for each value, and the label of every result
+// line but those of the bases and the root.
+constexpr const char* kValuePrompt = "Valore: ";
+constexpr const char* kResultLabel = "Risultato: ";
+
 void printValuePrompt() {
-    std::cout << "Valore: ";
+    std::cout << kValuePrompt;
 }
 
 void printCountPrompt() {
@@ -267,7 +272,7 @@ void addValues() {
     if (count >= 1 && !finishLastValue()) {
         return;
     }
-    std::cout << "Risultato: " << sum;
+    std::cout << kResultLabel << sum;
 }
 
 void subtractValues() {
@@ -289,7 +294,7 @@ void subtractValues() {
     if (count >= 2 && !finishLastValue()) {
         return;
     }
-    std::cout << "Risultato: " << difference;
+    std::cout << kResultLabel << difference;
 }
 
 // Asks for two values, each after its prompt, each with the number check.
@@ -308,10 +313,10 @@ void multiplyValues() {
     console::printLines({{"Inserisci i due valori per eseguire la moltiplicazione:"}});
     double a = 0;
     double b = 0;
-    if (!askTwoValues("Valore: ", a, "Valore: ", b)) {
+    if (!askTwoValues(kValuePrompt, a, kValuePrompt, b)) {
         return;
     }
-    std::cout << "Risultato: ";
+    std::cout << kResultLabel;
     printNumber(a * b);
 }
 
@@ -320,7 +325,7 @@ void divideValues() {
     std::int32_t b = 0;
     console::printLines(
         {{"Inserisci i due valori per eseguire la divisone (NO valori decimali):"}});
-    if (!askTwoValues("Valore: ", a, "Valore: ", b)) {
+    if (!askTwoValues(kValuePrompt, a, kValuePrompt, b)) {
         return;
     }
     console::printLines({{"IL risultato lo vuoi normale(1) o con il resto(2)?"}});
@@ -332,7 +337,7 @@ void divideValues() {
     if (mode <= 1) {
         // Floating division: a divisor of 0 gives an infinity, as it should.
         // [decision: division-by-zero]
-        std::cout << "Risultato: ";
+        std::cout << kResultLabel;
         printNumber(static_cast<double>(a) / b);
         return;
     }
@@ -341,7 +346,7 @@ void divideValues() {
         printMessage(messages::text(division.reason));
         return;
     }
-    std::cout << "Risultato: " << division.value->quotient;
+    std::cout << kResultLabel << division.value->quotient;
     lineEnd();
     std::cout << "Resto: " << division.value->remainder;
     lineEnd();
@@ -369,7 +374,7 @@ void averageValues() {
     if (anyValueRead && !finishLastValue()) {
         return;
     }
-    std::cout << "Risultato: ";
+    std::cout << kResultLabel;
     printNumber(sum / count);
 }
 
@@ -379,7 +384,7 @@ void raiseToPower() {
     if (!askTwoValues("Inserisci il numero: ", base, "Inserisci l'esponente: ", exponent)) {
         return;
     }
-    std::cout << "Risultato: ";
+    std::cout << kResultLabel;
     if (exponent >= 0) {
         std::cout << calculator::wrapPower(base, exponent);
     } else {
@@ -406,7 +411,7 @@ void showTrigonometric(float (*function)(float)) {
     if (!console::readWholeLineNumberOrError(degrees)) {
         return;
     }
-    std::cout << "Risultato: ";
+    std::cout << kResultLabel;
     printNumber(function(degrees));
 }
 
@@ -535,7 +540,7 @@ void evaluateComplexExpression() {
         return;
     }
     const Read alone = console::finishAnswerLine();
-    std::cout << "Risultato: ";
+    std::cout << kResultLabel;
     const auto value = alone ? expression::parseExpression(text)
                              : outcome::failure<double>(expression::Reason::kMalformed);
     if (value) {
@@ -588,7 +593,7 @@ void evaluateSimpleExpression() {
         console::printInputError();
         return;
     }
-    std::cout << "Risultato: ";
+    std::cout << kResultLabel;
     const auto result = calculator::simpleOperation(a, op, b);
     if (result) {
         std::cout << *result.value;
