@@ -112,7 +112,7 @@ std::string versionText(std::string_view site) {
            std::string(site) + "/terms%20and%20conditions.md\n";
 }
 
-std::string outputFailureReason(int error) {
+std::string systemErrorInWords(int error) {
     switch (error) {
         case ENOSPC: return "spazio esaurito sul dispositivo";
         case EDQUOT: return "quota del disco superata";
@@ -120,16 +120,17 @@ std::string outputFailureReason(int error) {
         case EPIPE: return "la pipe e' stata chiusa";
         case EIO: return "errore di input/output";
         case EBADF: return "lo standard output e' chiuso";
+        case EISDIR: return "\xE8 una cartella";
         default: return "errore di sistema " + std::to_string(error);
     }
 }
 
 End endOfRun(int status, int outputError) {
-    if (outputError == 0 || status != 0) {
+    if (outputError == 0 || status > 1) {
         return End{status, ""};
     }
     return End{1, "zentrocalc: impossibile scrivere lo standard output: " +
-                      outputFailureReason(outputError) + "\n"};
+                      systemErrorInWords(outputError) + "\n"};
 }
 
 }  // namespace commandline

@@ -61,11 +61,13 @@ struct End {
 
 // A run whose standard output could not be written, all of it or a part
 // (outputError is the error number of the first failed write, 0 for none),
-// says so once and ends with status 1; a run that already ends with another
-// status (a mistake on the command line) keeps it and says nothing more.
+// says so once and ends with status 1, as does a session that could not read
+// its input (status 1 already); a mistake on the command line keeps its 2 and
+// says nothing more.
 End endOfRun(int status, int outputError);
 
-// The reason of a failed write of standard output, in words.
-std::string outputFailureReason(int error);
+// The reason of a failed write of standard output or read of standard
+// input, in words.
+std::string systemErrorInWords(int error);
 
 }  // namespace commandline

@@ -11,6 +11,7 @@
 
 #include "ctrlc.h"
 #include "editing.h"
+#include "inputbuffer.h"
 #include "messages.h"
 #include "outputbuffer.h"
 #include "screenform.h"
@@ -107,6 +108,10 @@ void finish() {
 
 int outputError() {
     return outputbuffer::failure();
+}
+
+int inputError() {
+    return inputbuffer::readError();
 }
 
 void printInLocaleCharset(std::string_view text) {

@@ -42,6 +42,10 @@ void finish();
 // when every byte went out; meaningful after finish().
 int outputError();
 
+// The error number of the first read of standard input that failed (the
+// input ended there), 0 when every read worked or found the end.
+int inputError();
+
 // --- Output ---------------------------------------------------------------
 
 // Prints count line ends.

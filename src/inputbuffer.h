@@ -30,9 +30,21 @@ public:
 // read of the descriptor that is not a regular file's, and not before each
 // read of the stream: a thousand answers already waiting in a pipe then cost
 // no write each, and a person still sees every prompt before the program
-// waits. Read errors other than an interruption end the input, as they end
-// a stream; so does a Ctrl-C that cancels the command (ctrlc.h), and one at
-// the command prompt shows the prompt again.
+// waits. A read that would wait on a non-blocking standard input (O_NONBLOCK,
+// set by whoever shares its file) waits for input instead. Read errors other
+// than an interruption end the input, as they end a stream, and are noted
+// (readError); so does a Ctrl-C that cancels the command (ctrlc.h), and one
+// at the command prompt shows the prompt again.
 InputBuffer& plain();
+
+// Notes error (errno) as a failed read of standard input, unless one is
+// noted already or error is 0: the editor's reads of the terminal note
+// theirs too.
+void noteReadError(int error);
+
+// The error number of the first read of standard input that failed
+// otherwise than by an interruption (a directory given as standard input),
+// 0 when none has; the input ended there.
+int readError();
 
 }  // namespace inputbuffer

@@ -7,10 +7,13 @@
 // the command loop only ever meets a stream that is good or at its end.
 // [decision: eof-at-prompt] [decision: dialogue-recovers-its-read]
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -203,7 +206,10 @@ void viewOrClearHistory() {
         // leaves nothing more to say.
         // [decision: history-view-controls]
         memoryh::load_history();
-        memoryh::printHistory(std::cout, historyViewForm());
+        const auto shown = memoryh::printHistory(std::cout, historyViewForm());
+        if (!shown && shown.reason == memoryh::Reason::kNoMemory) {
+            printMessage(messages::text(shown.reason));
+        }
     } else if (answer == "c") {
         memoryh::clear_history();
         console::forgetCommandLines();
@@ -960,8 +966,11 @@ bool fitsChartValue(double number) {
 // Asks for values and labels until a number of -1 or less. A value that
 // cannot be read is asked for again. Fails when input ended first, or a
 // label could not be read (after the input error): the command then stops
-// without a chart.
-Read readChartData(Charts::Data& data) {
+// without a chart. A datum that memory has no room for empties data and sets
+// noRoom; the dialogue still reads its data to their end, so that none of
+// them reaches the command prompt, and no chart is drawn.
+// [decision: chart-no-memory]
+Read readChartData(Charts::Data& data, bool& noRoom) {
     std::string storage;
     for (;;) {
         console::printOnNewLine("Inerisci il dato numerico (o '-1' per finire l'inserimento) :");
@@ -982,7 +991,10 @@ Read readChartData(Charts::Data& data) {
         if (const Read read = console::readLineViewOrError(label, storage); !read) {
             return read;
         }
-        Charts::addDatum(data, label, static_cast<int>(number));
+        if (!noRoom && !Charts::addDatum(data, label, static_cast<int>(number))) {
+            noRoom = true;
+            data = Charts::Data{};  // its memory back for the reads to come
+        }
     }
 }
 
@@ -1015,7 +1027,12 @@ void drawChart() {
         }
     }
     Charts::Data data;
-    if (!readChartData(data)) {
+    bool noRoom = false;
+    if (!readChartData(data, noRoom)) {
+        return;
+    }
+    if (noRoom) {
+        printMessage(messages::text(Charts::Reason::kNoMemory));
         return;
     }
     if (data.count == 0) {
@@ -1027,14 +1044,18 @@ void drawChart() {
                            : Charts::writeBarChart(std::cout, title, xTitle, yTitle, data);
     if (!drawn && drawn.reason == Charts::Reason::kZeroTotal) {
         console::printLines({{messages::text(drawn.reason)}});
+    } else if (!drawn && drawn.reason == Charts::Reason::kNoMemory) {
+        printMessage(messages::text(drawn.reason));
     }
 }
 
-// The interactive session, from the banner to the farewell. A session whose
-// output fails still runs every command it is given: its files and its
-// history are the user's work.
-// [decision: failed-output-status-1]
-void runSession() {
+// The interactive session, from the banner to the farewell; the run's status.
+// A session whose output fails still runs every command it is given: its
+// files and its history are the user's work. A standard input that could not
+// be read (a directory) ended there: that is said before the farewell, and
+// the status is 1, as other tools give.
+// [decision: failed-output-status-1] [decision: unreadable-input-status-1]
+int runSession() {
     startUp();
     std::string line;
     bool firstPrompt = true;
@@ -1094,12 +1115,17 @@ void runSession() {
         console::endCommand();
         lineEnd(2);
     }
+    const int inputError = console::inputError();
+    if (inputError != 0) {
+        std::cout << "Errore: impossibile leggere lo standard input: "
+                  << commandline::systemErrorInWords(inputError);
+        lineEnd(2);
+    }
     leave();
+    return inputError != 0 ? 1 : 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     // The console comes first, so that the help text too reaches a UTF-8
     // terminal in its screen form, and a failed write is recorded from the
     // first byte.
@@ -1116,7 +1142,7 @@ int main(int argc, char** argv) {
         status = 2;
     } else {
         switch (*commandLine.value) {
-            case commandline::Action::kSession: runSession(); break;
+            case commandline::Action::kSession: status = runSession(); break;
             case commandline::Action::kHelp:
                 console::printInLocaleCharset(commandline::helpText(launch::kSiteAddress));
                 break;
@@ -1131,4 +1157,29 @@ int main(int argc, char** argv) {
         std::cerr << end.report << std::flush;
     }
     return end.status;
+}
+
+}  // namespace
+
+// The one place where an allocation failure that no part of the program
+// handles ends up: with too little memory to start (a tiny address-space
+// limit, where the console's buffers cannot be had), or to go on, the
+// program says so with one write of its own, past the buffers, and ends with
+// status 1 instead of aborting.
+// [decision: no-memory-to-run]
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        try {
+            console::finish();
+        } catch (const std::bad_alloc&) {
+            // The pending output is lost; the message still goes out.
+        }
+        static const char kMessage[] = "Errore: memoria insufficiente per eseguire Zentrocalc.\n";
+        if (write(STDOUT_FILENO, kMessage, sizeof kMessage - 1) < 0) {
+            // Nothing more can be said.
+        }
+        return 1;
+    }
 }

@@ -63,12 +63,15 @@ enum class Reason {
     // failed, and once Ctrl-C cancels the command): the view stopped at the
     // block it refused.
     kOutputFailed,
+    // No memory for the view's buffers: nothing was written.
+    kNoMemory,
 };
 
 // Writes to out the heading "Cronologia delle funzioni: " and then the list,
 // one entry per line, in blocks of a fixed size. A copy whose bytes the file
 // no longer starts with (another run cleared or rewrote it) shows nothing.
-// Fails only when out does.
+// Fails when out does, or with kNoMemory when the view's buffers cannot be
+// had.
 // [decision: history-view-streams]
 outcome::Status<Reason> printHistory(std::ostream& out, Shown shown);
 

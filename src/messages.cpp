@@ -79,13 +79,16 @@ std::string text(genpassword::Reason reason) {
 std::string text(Charts::Reason reason) {
     switch (reason) {
         case Charts::Reason::kOutputFailed: return "";
+        case Charts::Reason::kNoMemory: return "Errore: memoria insufficiente per il grafico";
         case Charts::Reason::kZeroTotal: break;
     }
     return "Errore: il totale dei dati \xE8 0, le percentuali non si possono calcolare";
 }
 
-std::string text(memoryh::Reason) {
-    return "";
+std::string text(memoryh::Reason reason) {
+    return reason == memoryh::Reason::kNoMemory
+               ? "Errore: memoria insufficiente per mostrare la cronologia"
+               : "";
 }
 
 std::string text(gencode::Reason) {

@@ -44,11 +44,14 @@ std::string text(cripton::Reason reason);
 // The random source's failure; nothing for a stream that failed.
 std::string text(genpassword::Reason reason);
 
-// A pie whose total is 0; nothing for a stream that failed.
+// A pie whose total is 0, a chart that memory has no room for; nothing for a
+// stream that failed.
 std::string text(Charts::Reason reason);
 
-// Nothing: a view stops only when its stream failed, and so does a code.
+// A view that memory has no room for; nothing for a stream that failed.
 std::string text(memoryh::Reason reason);
+
+// Nothing: a code stops only when its stream failed.
 std::string text(gencode::Reason reason);
 
 // The input error for an answer that could not be read; nothing at the end

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "inputbuffer.h"
 #include "outputbuffer.h"
 
 namespace termmodes {
@@ -253,10 +254,13 @@ editing::Arrival readBytes(std::string& into, int timeoutMs) {
         }
         char chunk[4096];
         const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) {
+        // A terminal made non-blocking by whoever shares it may have nothing
+        // after all: the wait goes on.
+        if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
             continue;
         }
         if (got <= 0) {
+            inputbuffer::noteReadError(got < 0 ? errno : 0);
             return editing::Arrival::kEnd;
         }
         into.append(chunk, static_cast<std::size_t>(got));

@@ -85,7 +85,7 @@ TEST(CommandLineParse, TheFirstMistakeIsRefusedWithTheArgumentItNames) {
     }
 }
 
-TEST(CommandLineEnd, AFailedOutputTurnsStatus0Into1WithOneReport) {
+TEST(CommandLineEnd, AFailedOutputEndsWithStatus1AndOneReportUnlessAMistakeCameFirst) {
     EXPECT_EQ(commandline::endOfRun(0, 0).status, 0);
     EXPECT_EQ(commandline::endOfRun(0, 0).report, "");
     EXPECT_EQ(commandline::endOfRun(2, ENOSPC).status, 2);
@@ -93,7 +93,10 @@ TEST(CommandLineEnd, AFailedOutputTurnsStatus0Into1WithOneReport) {
     EXPECT_EQ(commandline::endOfRun(0, EPIPE).status, 1);
     EXPECT_EQ(commandline::endOfRun(0, EPIPE).report,
               "zentrocalc: impossibile scrivere lo standard output: la pipe e' stata chiusa\n");
-    EXPECT_EQ(commandline::outputFailureReason(12345), "errore di sistema 12345");
+    EXPECT_EQ(commandline::endOfRun(1, EIO).status, 1);
+    EXPECT_EQ(commandline::endOfRun(1, EIO).report,
+              "zentrocalc: impossibile scrivere lo standard output: errore di input/output\n");
+    EXPECT_EQ(commandline::systemErrorInWords(12345), "errore di sistema 12345");
 }
 
 }  // namespace

@@ -1344,6 +1344,61 @@ TEST(ThroughPipes, EveryPromptArrivesBeforeTheProgramWaits) {
     EXPECT_EQ(session.exitStatus(), 0);
 }
 
+// The state letter of a process, as /proc shows it ('S' while it waits).
+char processState(pid_t pid) {
+    const std::string stat = filebytes::readFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t end = stat.rfind(')');
+    return end == std::string::npos || end + 2 >= stat.size() ? '?' : stat[end + 2];
+}
+
+// A standard input set not to wait (O_NONBLOCK) that has nothing yet is not
+// at its end: the program waits for its commands. They are sent only once
+// the program, past its first prompt, sleeps or has ended, so that its first
+// read finds nothing whatever the timing.
+TEST(ThroughPipes, ANonBlockingInputIsWaitedFor) {
+    const fs::path dir = sandbox::makeTemporaryDirectory("zentrocalc-non-blocking-");
+    sandbox::Request request;
+    request.program = ZENTROCALC_PROGRAM;
+    request.directory = dir;
+    request.pipes = true;
+    request.nonBlockingInput = true;
+    sandbox::Running running = sandbox::start(request);
+    std::string output;
+    char chunk[4096];
+    while (output.find("Path: ") == std::string::npos) {
+        const ssize_t got = read(running.fromProgram, chunk, sizeof chunk);
+        ASSERT_GT(got, 0);
+        output.append(chunk, static_cast<std::size_t>(got));
+    }
+    const auto giveUp = Clock::now() + std::chrono::seconds(20);
+    for (char state = processState(running.pid); state != 'S' && state != 'Z' && state != '?';
+         state = processState(running.pid)) {
+        ASSERT_LT(Clock::now(), giveUp) << "the program neither waited nor ended";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // A program that took the empty read for the end may be gone by now: its
+    // pipe refuses the bytes instead of ending the test by SIGPIPE.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    sigaction(SIGPIPE, &ignore, &previous);
+    sandbox::sendInput(running, "h\nx\n");
+    sigaction(SIGPIPE, &previous, nullptr);
+    close(running.toProgram);
+    running.toProgram = -1;
+    for (ssize_t got; (got = read(running.fromProgram, chunk, sizeof chunk)) > 0;) {
+        output.append(chunk, static_cast<std::size_t>(got));
+    }
+    const sandbox::Result result = sandbox::finish(running);
+    fs::remove_all(dir);
+    EXPECT_TRUE(sandbox::exitedWith(result, 0)) << sandbox::describeEnd(result);
+    EXPECT_NE(output.find("Per eseguire una comando"), std::string::npos) << output;
+    const std::string farewell = "Ok,sto uscendo...\n\n";
+    EXPECT_TRUE(output.size() > farewell.size() &&
+                output.compare(output.size() - farewell.size(), farewell.size(), farewell) == 0)
+        << output;
+}
+
 // Where standard input is not a terminal, SIGINT ends the program as usual.
 TEST(ThroughPipes, CtrlCEndsTheProgram) {
     const fs::path dir = sandbox::makeTemporaryDirectory("zentrocalc-interrupt-");
