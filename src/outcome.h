@@ -8,13 +8,15 @@
 // that returns a reason prints it.
 //
 // What is not a reason: running out of memory, which the standard library
-// reports by throwing std::bad_alloc; it is caught only where the program
-// can go on without the memory (the history's list, a line read in place, a
-// write into standard output's buffer, which then leaves the stream bad as
-// the stream's own write would) and ends the program anywhere else. Inside a module,
+// reports by throwing std::bad_alloc. Where the program can go on without
+// the memory it is caught there and becomes a reason or nothing (the
+// history's list, view and recall lines, a chart's data, a line read in
+// place, a write into standard output's buffer, which then leaves the stream
+// bad as the stream's own write would); anywhere else it is caught once, in
+// main, which says so and ends the run with status 1. Inside a module,
 // system calls keep their own -1 and errno up to the function that turns
-// them into a reason, and standard output's first failed write is kept and
-// read once, at the end of the run.
+// them into a reason, and the first failed write of standard output and
+// read of standard input are kept and read once, at the end of the run.
 //
 // Header only: the type is a template, and there is nothing to compile apart.
 #pragma once
