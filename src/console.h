@@ -207,7 +207,8 @@ bool numberStandsAlone(std::string_view alsoEnding);
 //
 // Where standard input's buffer is the console's own (readThrough) and an
 // answer is whole in the bytes it holds, the reads take the commonest forms
-// there, without the stream: a line up to its newline, and a number made of
+// there, without the stream (the fast path, in readsinplace.cpp beside the
+// stream's reads here): a line up to its newline, and a number made of
 // white space, an optional sign and at most as many decimal digits as the
 // type holds exactly (9 for an int, 15 for a double), followed by the end
 // that its read needs. The result is the stream's own in every respect the
