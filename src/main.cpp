@@ -563,8 +563,9 @@ bool isSimpleOperator(char op) {
 
 // Reads number, operator, number of the simple mode. The first number may be
 // followed at once by its operator; the second ends as every number answer
-// and is the last of its line. False, with the line recovered, when any of
-// the three cannot be read or the operator is not one of the four.
+// and is the last of its line. Fails, with the line recovered, when any of
+// the three cannot be read or the operator is not one of the four, or when
+// more than blanks follow.
 // [decision: simple-mode-operator]
 Read readSimpleOperation(std::int32_t& a, char& op, std::int32_t& b) {
     Read read = console::readLeadingNumber(a, "+-*/");
@@ -755,7 +756,7 @@ void printCipherMenu() {
 // would reach the command prompt and the history file in clear text. So the
 // key's line is always consumed, and when it holds more than blanks and tabs
 // the key is the whole answer, blank included, which the cipher refuses as it
-// refuses any key that is not all letters. False when standard input ended
+// refuses any key that is not all letters. Fails when standard input ended
 // before a key was typed, or the key's line was too long for memory (the
 // input error is then printed).
 // [decision: cipher-key-line]
