@@ -1,5 +1,7 @@
 // The Italian messages of the tools' reasons. Accented letters are Latin-1
-// bytes, written as escapes.
+// bytes, written as escapes. Every function switches over all of its
+// reasons, so that a reason added to a module without words here is a
+// compiler warning, which the developers' build makes an error.
 #include "messages.h"
 
 namespace messages {
@@ -18,7 +20,10 @@ std::string text(calculator::Reason reason) {
     return kInputError;
 }
 
-std::string text(expression::Reason) {
+std::string text(expression::Reason reason) {
+    switch (reason) {
+        case expression::Reason::kMalformed: break;
+    }
     return "Errore: espressione non valida";
 }
 
@@ -86,17 +91,26 @@ std::string text(Charts::Reason reason) {
 }
 
 std::string text(memoryh::Reason reason) {
-    return reason == memoryh::Reason::kNoMemory
-               ? "Errore: memoria insufficiente per mostrare la cronologia"
-               : "";
+    switch (reason) {
+        case memoryh::Reason::kOutputFailed: return "";
+        case memoryh::Reason::kNoMemory: break;
+    }
+    return "Errore: memoria insufficiente per mostrare la cronologia";
 }
 
-std::string text(gencode::Reason) {
+std::string text(gencode::Reason reason) {
+    switch (reason) {
+        case gencode::Reason::kOutputFailed: break;
+    }
     return "";
 }
 
 std::string text(console::Reason reason) {
-    return reason == console::Reason::kRefused ? kInputError : "";
+    switch (reason) {
+        case console::Reason::kEnded: return "";
+        case console::Reason::kRefused: break;
+    }
+    return kInputError;
 }
 
 std::string text(const commandline::Mistake& mistake) {
