@@ -1131,6 +1131,9 @@ int run(int argc, char** argv) {
     // terminal in its screen form, and a failed write is recorded from the
     // first byte.
     console::start();
+    // From here on a failed allocation is thrown, and caught where the
+    // program can go on without the memory, or in main.
+    std::set_new_handler(nullptr);
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const auto commandLine = commandline::parse(arguments);
     int status = 0;
@@ -1160,6 +1163,32 @@ int run(int argc, char** argv) {
     return end.status;
 }
 
+constexpr char kNoMemoryMessage[] = "Errore: memoria insufficiente per eseguire Zentrocalc.\n";
+
+void sayNoMemory() {
+    if (write(STDOUT_FILENO, kNoMemoryMessage, sizeof kNoMemoryMessage - 1) < 0) {
+        // Nothing more can be said.
+    }
+}
+
+// Until the console has started, an allocation that fails cannot even be
+// thrown: memory that short has had no room for the standard library's
+// reserve of exceptions either, and the program's own objects made before
+// main (the history file's name) are made then. So until then a failed
+// allocation says so and ends the run at once, with nothing else to undo.
+[[noreturn]] void noMemoryToStart() {
+    sayNoMemory();
+    _exit(1);
+}
+
+// Made before every other object of the program, so that it covers theirs.
+struct StartUpNewHandler {
+    StartUpNewHandler() {
+        std::set_new_handler(noMemoryToStart);
+    }
+};
+__attribute__((init_priority(101))) StartUpNewHandler startUpNewHandler;
+
 }  // namespace
 
 // The one place where an allocation failure that no part of the program
@@ -1177,10 +1206,7 @@ int main(int argc, char** argv) {
         } catch (const std::bad_alloc&) {
             // The pending output is lost; the message still goes out.
         }
-        static const char kMessage[] = "Errore: memoria insufficiente per eseguire Zentrocalc.\n";
-        if (write(STDOUT_FILENO, kMessage, sizeof kMessage - 1) < 0) {
-            // Nothing more can be said.
-        }
+        sayNoMemory();
         return 1;
     }
 }
