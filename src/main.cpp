@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -252,8 +253,8 @@ Read finishLastValue() {
 // Fails when one could not be read, after the input error. The numbering
 // runs in 64 bits so that the largest count cannot overflow it.
 // [decision: values-numbered-64]
-Read foldValues(std::int64_t first, std::int32_t count, std::int32_t& total,
-                std::int32_t (*combine)(std::int32_t, std::int32_t)) {
+Read foldValues(std::int64_t first, std::int32_t count, std::int64_t& total,
+                std::int64_t (*combine)(std::int64_t, std::int32_t)) {
     for (std::int64_t i = first; i <= count; ++i) {
         printValuePrompt();
         std::int32_t value = 0;
@@ -271,8 +272,8 @@ void addValues() {
     if (!console::readWholeLineNumberOrError(count)) {
         return;
     }
-    std::int32_t sum = 0;
-    if (!foldValues(1, count, sum, calculator::wrapAdd)) {
+    std::int64_t sum = 0;
+    if (!foldValues(1, count, sum, calculator::add)) {
         return;
     }
     if (count >= 1 && !finishLastValue()) {
@@ -290,11 +291,12 @@ void subtractValues() {
     // The first value is asked for whatever the count; it may follow the
     // count on the same line.
     printValuePrompt();
-    std::int32_t difference = 0;
-    if (!console::readWholeLineNumberOrError(difference)) {
+    std::int32_t first = 0;
+    if (!console::readWholeLineNumberOrError(first)) {
         return;
     }
-    if (!foldValues(2, count, difference, calculator::wrapSubtract)) {
+    std::int64_t difference = first;
+    if (!foldValues(2, count, difference, calculator::subtract)) {
         return;
     }
     if (count >= 2 && !finishLastValue()) {
@@ -366,7 +368,7 @@ void averageValues() {
     }
     // A fractional count asks for its whole part of values but still
     // divides by the count as typed.
-    double sum = 0.0;
+    calculator::ExactSum sum;
     bool anyValueRead = false;
     for (double k = 1.0; k <= count; k += 1.0) {
         printValuePrompt();
@@ -374,14 +376,14 @@ void averageValues() {
         if (!console::readLeadingNumberOrError(value)) {
             return;
         }
-        sum += value;
+        calculator::addToSum(sum, value);
         anyValueRead = true;
     }
     if (anyValueRead && !finishLastValue()) {
         return;
     }
     std::cout << kResultLabel;
-    printNumber(sum / count);
+    printNumber(calculator::meanOf(sum, count));
 }
 
 void raiseToPower() {
@@ -390,11 +392,16 @@ void raiseToPower() {
     if (!askTwoValues("Inserisci il numero: ", base, "Inserisci l'esponente: ", exponent)) {
         return;
     }
+    const auto power = calculator::power(base, exponent);
+    if (!power) {
+        printMessage(messages::text(power.reason));
+        return;
+    }
     std::cout << kResultLabel;
-    if (exponent >= 0) {
-        std::cout << calculator::wrapPower(base, exponent);
+    if (power.value->whole) {
+        std::cout << *power.value->whole;
     } else {
-        printNumber(calculator::reciprocalPower(base, exponent));
+        printNumber(power.value->value);
     }
 }
 
@@ -405,16 +412,35 @@ void takeRoot() {
                       "Inserisci l'esponente per la radice: ", index)) {
         return;
     }
-    const float root = calculator::nthRoot(number, index);
+    const double root = calculator::nthRoot(number, index);
     std::cout << "La radice " << index << "-esima di " << number << " e': ";
     printNumber(root);
     lineEnd();
 }
 
-void showTrigonometric(float (*function)(float)) {
+// Where a single-precision read rounds to infinity, and so fails: halfway
+// between the largest float and 2^128.
+constexpr double kFloatOverflow = 0x1.ffffffp127;
+
+// The angle is read in double, as typed, so that it reduces exactly; the
+// answers taken are those of a single-precision read still: beyond its range
+// the number is refused as that read refused it. Fails after the input
+// error.
+Read readAngle(double& degrees) {
     std::cout << "Inserisci valore:";
-    float degrees = 0;
-    if (!console::readWholeLineNumberOrError(degrees)) {
+    if (const Read read = console::readWholeLineNumberOrError(degrees); !read) {
+        return read;
+    }
+    if (std::fabs(degrees) >= kFloatOverflow) {
+        console::printInputError();
+        return outcome::failed(console::Reason::kRefused);
+    }
+    return outcome::done<console::Reason>();
+}
+
+void showTrigonometric(double (*function)(double)) {
+    double degrees = 0;
+    if (!readAngle(degrees)) {
         return;
     }
     std::cout << kResultLabel;
@@ -430,7 +456,17 @@ void showCosine() {
 }
 
 void showTangent() {
-    showTrigonometric(calculator::tangentOfDegrees);
+    double degrees = 0;
+    if (!readAngle(degrees)) {
+        return;
+    }
+    const auto tangent = calculator::tangentOfDegrees(degrees);
+    if (!tangent) {
+        printMessage(messages::text(tangent.reason));
+        return;
+    }
+    std::cout << kResultLabel;
+    printNumber(*tangent.value);
 }
 
 // The digits or the value a conversion gave, or its refusal. The base ends
@@ -496,10 +532,39 @@ void convertBase() {
     }
 }
 
+bool isAsciiLetter(char ch) {
+    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+}
+
+// The sex answer is one letter alone on its word; the age may follow it on
+// its line. Fails, with the input error printed and the line dropped, for
+// any other word ("30", "Maschio", "M30"). At the end of input the dialogue
+// goes on to the age, whose read then reports it.
+Read readSex(char& sex) {
+    std::string word;
+    const Read read = console::readWord(word);
+    if (!read) {
+        if (read.reason == console::Reason::kEnded) {
+            return outcome::done<console::Reason>();
+        }
+        console::printInputError();
+        return read;
+    }
+    if (word.size() != 1 || !isAsciiLetter(word[0])) {
+        console::printInputError();
+        console::recoverInput();
+        return outcome::failed(console::Reason::kRefused);
+    }
+    sex = word[0];
+    return read;
+}
+
 void estimateBodyFat() {
     std::cout << "Inserire il sesso (M/F): ";
     char sex = 'F';
-    console::readChar(sex);
+    if (!readSex(sex)) {
+        return;
+    }
     std::cout << "Inserire l'eta': ";
     std::int32_t age = 0;
     if (!console::readWholeLineNumberOrError(age)) {
@@ -1131,9 +1196,6 @@ int run(int argc, char** argv) {
     // terminal in its screen form, and a failed write is recorded from the
     // first byte.
     console::start();
-    // From here on a failed allocation is thrown, and caught where the
-    // program can go on without the memory, or in main.
-    std::set_new_handler(nullptr);
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const auto commandLine = commandline::parse(arguments);
     int status = 0;
@@ -1163,31 +1225,34 @@ int run(int argc, char** argv) {
     return end.status;
 }
 
-constexpr char kNoMemoryMessage[] = "Errore: memoria insufficiente per eseguire Zentrocalc.\n";
+}  // namespace
 
-void sayNoMemory() {
-    if (write(STDOUT_FILENO, kNoMemoryMessage, sizeof kNoMemoryMessage - 1) < 0) {
+namespace {
+
+void sayNoMemoryToRun() {
+    static const char kMessage[] = "Errore: memoria insufficiente per eseguire Zentrocalc.\n";
+    if (write(STDOUT_FILENO, kMessage, sizeof kMessage - 1) < 0) {
         // Nothing more can be said.
     }
 }
 
-// Until the console has started, an allocation that fails cannot even be
-// thrown: memory that short has had no room for the standard library's
-// reserve of exceptions either, and the program's own objects made before
-// main (the history file's name) are made then. So until then a failed
-// allocation says so and ends the run at once, with nothing else to undo.
-[[noreturn]] void noMemoryToStart() {
-    sayNoMemory();
-    _exit(1);
-}
+// Before any static object is made: those that allocate (the history file's
+// name) would throw a failed allocation where nothing can catch it, and under
+// a limit so tight that the C++ runtime could not even set aside room for
+// that exception, the throw itself aborts. A reserve larger than what
+// start-up takes is asked for first, with no throw; when it cannot be had,
+// the program says so and ends with status 1. The constructor's priority
+// runs it before every ordinary static initializer.
+constexpr std::size_t kStartReserve = std::size_t{1} << 20;
 
-// Made before every other object of the program, so that it covers theirs.
-struct StartUpNewHandler {
-    StartUpNewHandler() {
-        std::set_new_handler(noMemoryToStart);
+[[gnu::constructor(101)]] void checkMemoryToStart() {
+    void* const reserve = std::malloc(kStartReserve);
+    if (reserve == nullptr) {
+        sayNoMemoryToRun();
+        _exit(1);
     }
-};
-__attribute__((init_priority(101))) StartUpNewHandler startUpNewHandler;
+    std::free(reserve);
+}
 
 }  // namespace
 
@@ -1206,7 +1271,7 @@ int main(int argc, char** argv) {
         } catch (const std::bad_alloc&) {
             // The pending output is lost; the message still goes out.
         }
-        sayNoMemory();
+        sayNoMemoryToRun();
         return 1;
     }
 }

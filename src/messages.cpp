@@ -16,6 +16,10 @@ std::string text(calculator::Reason reason) {
         case calculator::Reason::beyondThirtyTwoBits:
         case calculator::Reason::notPositive:
         case calculator::Reason::massNotFinite: break;
+        case calculator::Reason::tangentUndefined:
+            return "Errore: la tangente di questo angolo non \xE8 definita";
+        case calculator::Reason::powerTooLarge:
+            return "Errore: risultato troppo grande per essere calcolato";
     }
     return kInputError;
 }

@@ -24,8 +24,8 @@ namespace messages {
 // calculator reason but the division by zero.
 constexpr const char* kInputError = "Errore";
 
-// A division by zero is named; every other calculator reason is the input
-// error.
+// A division by zero, an undefined tangent and a power beyond double are
+// named; every other calculator reason is the input error.
 std::string text(calculator::Reason reason);
 
 // A malformed expression, after "Risultato: ".

@@ -707,9 +707,35 @@ bool stoppedDuringTheWork(const sandbox::Running& running, const fs::path& dir) 
     return temporaryHere();
 }
 
+// How far a stopped program has read the file at path, from the offset of
+// the descriptor it reads it through; -1 where no descriptor of it is open.
+long long readOffsetOf(pid_t pid, const fs::path& path) {
+    const fs::path target = fs::canonical(path);
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(fds, error)) {
+        std::error_code unreadable;
+        if (fs::read_symlink(entry.path(), unreadable) != target) {
+            continue;
+        }
+        std::istringstream info(readFile("/proc/" + std::to_string(pid) + "/fdinfo/" +
+                                         entry.path().filename().string()));
+        std::string field;
+        long long offset = -1;
+        while (info >> field && field != "pos:") {
+        }
+        info >> offset;
+        return offset;
+    }
+    return -1;
+}
+
 // Read while it is cut, grown or rewritten, an input gives an output that
 // matches no version of it: the read error, the old output kept, no
-// temporary file left.
+// temporary file left. Only a change made while the program is still short
+// of the input's end counts: one made after its last read may come after its
+// last look at the input too, and then the output rightly matches the input
+// it read.
 TEST_F(ProgramRun, InputThatChangesWhileItIsReadLeavesTheOldOutput) {
     constexpr std::uintmax_t kSize = std::uintmax_t{64} << 20;
     struct Case {
@@ -729,7 +755,7 @@ TEST_F(ProgramRun, InputThatChangesWhileItIsReadLeavesTheOldOutput) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         bool changed = false;
-        for (int attempt = 0; attempt < 5 && !changed; ++attempt) {
+        for (int attempt = 0; attempt < 20 && !changed; ++attempt) {
             fs::remove(dir / "in");
             writeFile(dir / "in", "");
             fs::resize_file(dir / "in", kSize);
@@ -737,8 +763,11 @@ TEST_F(ProgramRun, InputThatChangesWhileItIsReadLeavesTheOldOutput) {
             RunOptions options;
             options.whileRunning = [&](const sandbox::Running& running) {
                 if (stoppedDuringTheWork(running, dir)) {
-                    c.change(dir / "in");
-                    changed = true;
+                    const long long offset = readOffsetOf(running.pid, dir / "in");
+                    if (offset >= 0 && offset < static_cast<long long>(kSize)) {
+                        c.change(dir / "in");
+                        changed = true;
+                    }
                 }
                 kill(running.pid, SIGCONT);
             };
