@@ -26,6 +26,7 @@
 #include "controlgeneral.h"
 #include "inputbuffer.h"
 #include "outcome.h"
+#include "termmodes.h"
 
 namespace console {
 
@@ -344,6 +345,9 @@ bool atTerminal();
 // True when standard output is a terminal that takes UTF-8 (the locale's
 // character set says so), where the program's texts get their screen form.
 bool atUtf8Terminal();
+
+// Keeps the keys typed during long work (the cipher's) quiet for the editor.
+using QuietWhileWorking = termmodes::QuietWhileWorking;
 
 // --- Time -----------------------------------------------------------------
 

@@ -94,8 +94,14 @@ Read promptForCommand(std::string& line) {
     return read;
 }
 
+// The farewell is printed whatever Ctrl-C did after "x": the command and the
+// shell command end first, and a Ctrl-C in the farewell's pause only ends it.
+// [decision: farewell-always]
 void leave() {
+    console::endCommand();
     launch::runShell(kRestorePromptCommand);
+    console::endCommand();
+    console::beginCommand();
     console::printLines({{"Ok,sto uscendo...", 2}});
     console::pause(kFarewellPauseMs);
 }
@@ -903,6 +909,7 @@ void runCipherChoice(bool encrypt) {
     const cripton::Interrupt interrupt = console::ctrlCCancels()
                                              ? cripton::Interrupt::kCancels
                                              : cripton::Interrupt::kEndsTheProgram;
+    const console::QuietWhileWorking quiet;
     printCipherOutcome(
         (encrypt ? cripton::encrypt : cripton::decrypt)(*input.value, output, key, interrupt));
 }

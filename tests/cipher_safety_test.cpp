@@ -643,14 +643,29 @@ TEST_F(ProgramRun, SignalIgnoredFromTheStartStaysIgnoredDuringTheWork) {
     EXPECT_FALSE(temporaryPresent());
 }
 
+bool stoppedDuringTheWork(const sandbox::Running& running, const fs::path& dir);
+
 TEST_F(ProgramRun, TemporaryFileOfAKilledRunIsRemovedByTheNextRunInTheDirectory) {
     std::mt19937_64 engine(7);
     const std::string data = randomBytes(std::size_t{24} << 20, engine);
     writeFile(dir / "in", data);
-    RunOptions options;
-    options.whileRunning = signalDuringWork(SIGKILL, dir, std::random_device{}());
-    const sandbox::Result killed = runProgram(encryptAnswers("in", "out", "Key"), options);
-    EXPECT_TRUE(WIFSIGNALED(killed.status) && WTERMSIG(killed.status) == SIGKILL);
+    // Killed while its temporary file is there: a run whose work ended
+    // before it could be stopped is tried again.
+    bool killedDuringTheWork = false;
+    for (int attempt = 0; attempt < 20 && !killedDuringTheWork; ++attempt) {
+        fs::remove(dir / "out");
+        RunOptions options;
+        options.whileRunning = [&](const sandbox::Running& running) {
+            killedDuringTheWork = stoppedDuringTheWork(running, dir);
+            kill(running.pid, killedDuringTheWork ? SIGKILL : SIGCONT);
+        };
+        const sandbox::Result killed = runProgram(encryptAnswers("in", "out", "Key"), options);
+        if (killedDuringTheWork) {
+            EXPECT_TRUE(WIFSIGNALED(killed.status) && WTERMSIG(killed.status) == SIGKILL);
+            EXPECT_TRUE(temporaryPresent());
+        }
+    }
+    ASSERT_TRUE(killedDuringTheWork) << "the work always ended before the program could be stopped";
 
     writeFile(dir / "small", "abc");
     const sandbox::Result next = runProgram(encryptAnswers("small", "other", "Key"));
@@ -802,7 +817,7 @@ TEST_F(ProgramRun, FolderReplacedByALinkDuringTheWorkGetsTheOutputOrKeepsItsOwn)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         bool changed = false;
-        for (int attempt = 0; attempt < 5 && !changed; ++attempt) {
+        for (int attempt = 0; attempt < 20 && !changed; ++attempt) {
             for (const char* folder : {"sub", "moved", "elsewhere"}) {
                 fs::remove_all(dir / folder);
             }
@@ -813,7 +828,12 @@ TEST_F(ProgramRun, FolderReplacedByALinkDuringTheWorkGetsTheOutputOrKeepsItsOwn)
             fs::resize_file(dir / "in", kSize);
             RunOptions options;
             options.whileRunning = [&](const sandbox::Running& running) {
-                if (stoppedDuringTheWork(running, dir / "sub")) {
+                // A cut counts only while the program is short of the end.
+                auto stillReading = [&] {
+                    const long long offset = readOffsetOf(running.pid, dir / "in");
+                    return offset >= 0 && offset < static_cast<long long>(kSize);
+                };
+                if (stoppedDuringTheWork(running, dir / "sub") && (!c.inputCut || stillReading())) {
                     fs::rename(dir / "sub", dir / "moved");
                     fs::create_directory_symlink("elsewhere", dir / "sub");
                     if (c.inputCut) {

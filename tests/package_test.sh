@@ -66,7 +66,10 @@ awk 'length > 80 { bad = 1 } END { exit bad }' "$scratch/description" ||
 dpkg-deb -c "$deb" >"$scratch/contents"
 cat "$scratch/contents"
 for path in usr/bin/zentrocalc usr/share/man/man1/zentrocalc.1.gz \
-    usr/share/doc/zentrocalc/copyright usr/share/doc/zentrocalc/changelog.Debian.gz; do
+    usr/share/doc/zentrocalc/copyright usr/share/doc/zentrocalc/changelog.Debian.gz \
+    usr/share/zentrocalc/pages/feedback.txt usr/share/zentrocalc/pages/privacy.txt \
+    usr/share/zentrocalc/pages/terms-and-conditions.txt \
+    usr/share/zentrocalc/pages/program-information.txt; do
     grep -q " \./$path\$" "$scratch/contents" || fail "no /$path"
 done
 
@@ -79,6 +82,10 @@ gzip -dc "$root/usr/share/man/man1/zentrocalc.1.gz" | cmp -s - "$source/man/zent
     fail "the manual page is not the source's"
 grep -Eq "^\.TH ZENTROCALC 1 \"[0-9]{4}-[0-9]{2}-[0-9]{2}\" \"Zentrocalc $version\" " \
     "$source/man/zentrocalc.1" || fail "the manual page's header has no date or not version $version"
+for page in feedback privacy terms-and-conditions program-information; do
+    cmp -s "$root/usr/share/zentrocalc/pages/$page.txt" "$source/pages/$page.txt" ||
+        fail "the page $page.txt is not the source's"
+done
 cmp -s "$root/usr/share/doc/zentrocalc/copyright" "$source/COPYRIGHT" ||
     fail "the copyright file is not the source's COPYRIGHT"
 gzip -dc "$root/usr/share/doc/zentrocalc/changelog.Debian.gz" >"$scratch/changelog"
@@ -106,7 +113,7 @@ sh "$here/hardening_test.sh" "$program" "$fortified" || fail "the packaged progr
 file "$scratch/prefix/bin/zentrocalc" | grep -q ', stripped' ||
     fail "cmake --install --strip left the program unstripped"
 for path in share/man/man1/zentrocalc.1.gz share/doc/zentrocalc/copyright \
-    share/doc/zentrocalc/changelog.Debian.gz; do
+    share/doc/zentrocalc/changelog.Debian.gz share/zentrocalc/pages/privacy.txt; do
     [ -f "$scratch/prefix/$path" ] || fail "cmake --install put no $path"
 done
 echo "package $deb: fields, files and the installed program are right"
