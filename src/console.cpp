@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 
+#include "charset.h"
 #include "editing.h"
 #include "terminal.h"
 
@@ -99,16 +100,7 @@ int outputError() {
 }
 
 void printInLocaleCharset(std::string_view text) {
-    if (!terminal::localeIsUtf8()) {
-        std::cout << text;
-        return;
-    }
-    // Valid UTF-8 would pass as it is; the program's texts have none.
-    std::string utf8;
-    terminal::Utf8Repair repair;
-    terminal::repairUtf8(repair, text.data(), text.size(), utf8);
-    terminal::settleUtf8(repair, utf8);
-    std::cout << utf8;
+    std::cout << charset::fromLatin1(text, charset::ofUserLocale());
 }
 
 namespace {

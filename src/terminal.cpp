@@ -15,11 +15,9 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
 #include <signal.h>
-#include <strings.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -35,6 +33,7 @@
 #include <streambuf>
 #include <vector>
 
+#include "charset.h"
 #include "utf8.h"
 
 namespace terminal {
@@ -674,14 +673,7 @@ void keepRunningOnBrokenPipe() {
 }  // namespace
 
 bool localeIsUtf8() {
-    bool utf8 = false;
-    if (setlocale(LC_CTYPE, "") != nullptr) {
-        const char* codeset = nl_langinfo(CODESET);
-        utf8 = codeset != nullptr &&
-               (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
-    }
-    setlocale(LC_CTYPE, "C");
-    return utf8;
+    return charset::ofUserLocale() == charset::Charset::kUtf8;
 }
 
 bool ctrlCCancelsCommands() {

@@ -37,8 +37,8 @@ void repairUtf8(Utf8Repair& state, const char* bytes, std::size_t size, std::str
 // them.
 void settleUtf8(Utf8Repair& state, std::string& screen);
 
-// True when the locale's character set (LC_ALL, LC_CTYPE, LANG) is UTF-8.
-// Leaves the program in the "C" locale, as it runs.
+// True when the user's locale (LC_ALL, LC_CTYPE, LANG) is UTF-8, installed
+// or not (charset.h). Leaves the program in the "C" locale, as it runs.
 bool localeIsUtf8();
 
 // --- Life cycle --------------------------------------------------------------
