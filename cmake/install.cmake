@@ -24,6 +24,14 @@ add_custom_target(zentrocalc_docs ALL DEPENDS ${ZENTROCALC_MAN_PAGE} ${ZENTROCAL
 # `cmake --install BUILD --strip` (or the install/strip target) strips the
 # program; the package strips it anyway.
 install(TARGETS zentrocalc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The compilers' version strings in the .comment section say nothing a user
+# needs and differ from one compiler release to the next; Debian's packages
+# leave them out, and so does every install, stripped or not.
+if(CMAKE_OBJCOPY)
+  install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/zentrocalc\"
+    COMMAND_ERROR_IS_FATAL ANY)")
+endif()
 install(FILES ${ZENTROCALC_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The copyright and licence terms under the name Debian gives them, and the
 # package's changelog, in the program's documentation folder.

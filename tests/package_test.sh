@@ -11,9 +11,9 @@ set -eu
 build=$1 cpack=$2 cmake=$3 version=$4 debian_version=$5 source=$6 fortified=$7
 here=$(dirname "$0")
 
-for tool in dpkg-deb dpkg dpkg-shlibdeps file gzip; do
+for tool in dpkg-deb dpkg dpkg-shlibdeps file gzip readelf; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "skipped: $tool is missing (packages dpkg-dev, file)"
+        echo "skipped: $tool is missing (packages dpkg-dev, file, binutils)"
         exit 77
     fi
 done
@@ -98,6 +98,7 @@ farewell=$(cd "$scratch/run" && printf 'x\n' | "$program" | tail -n 2 | head -n 
 [ "$farewell" = "Ok,sto uscendo..." ] || fail "a session with x did not end with the farewell"
 [ "$(cat "$scratch/run/function_history.txt")" = x ] || fail "the session kept no history"
 file "$program" | grep -q ', stripped' || fail "the packaged program is not stripped"
+readelf -SW "$program" | grep -q ' \.comment ' && fail "the packaged program keeps its .comment section"
 sh "$here/hardening_test.sh" "$program" "$fortified" || fail "the packaged program is not hardened"
 
 # The install without a package: stripped, with the same files.
@@ -105,6 +106,8 @@ sh "$here/hardening_test.sh" "$program" "$fortified" || fail "the packaged progr
     { cat "$scratch/install.log"; fail "cmake --install --strip failed"; }
 file "$scratch/prefix/bin/zentrocalc" | grep -q ', stripped' ||
     fail "cmake --install --strip left the program unstripped"
+readelf -SW "$scratch/prefix/bin/zentrocalc" | grep -q ' \.comment ' &&
+    fail "cmake --install --strip left the .comment section in"
 for path in share/man/man1/zentrocalc.1.gz share/doc/zentrocalc/copyright \
     share/doc/zentrocalc/changelog.Debian.gz; do
     [ -f "$scratch/prefix/$path" ] || fail "cmake --install put no $path"
