@@ -71,4 +71,8 @@ passwords, or pie and bar charts drawn as text.
 
 Every prompt and message of the program is in Italian. The command lines
 typed are kept in a history file in the working directory.")
+# The date of the package's files, from the changelog (package_date.cmake.in).
+set(ZENTROCALC_CHANGELOG_SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog.Debian)
+configure_file(cmake/package_date.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/package_date.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/package_date.cmake)
 include(CPack)

@@ -1,9 +1,9 @@
 #!/bin/sh
-# The Debian package: CPack makes it from the build tree, dpkg-deb shows its
-# control fields and contents, dpkg -x unpacks it into a scratch root (the
-# system's own package database is never touched), and the program runs
-# from there: its version, a short session, its exit status on a full
-# device, and its hardening. Then `cmake --install --strip` of the same
+# The Debian package: CPack makes it from the build tree, twice, and the two
+# must be the same bytes; dpkg-deb shows its control fields and contents,
+# dpkg -x unpacks it into a scratch root (the system's own package database
+# is never touched), and the program runs from there: its version, a short
+# session, its exit status on a full device, and its hardening. Then `cmake --install --strip` of the same
 # build into a scratch prefix, as the README installs without a package.
 # Arguments: BUILD_DIR CPACK CMAKE VERSION DEBIAN_VERSION SOURCE_DIR FORTIFIED
 # Exits 77 (skipped, saying why) where the Debian tools are missing.
@@ -25,11 +25,30 @@ fail() {
     exit 1
 }
 
-"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
-    { cat "$scratch/cpack.log"; fail "cpack did not make the package"; }
+# The package as the README makes it, with no date given: the build takes
+# the changelog's.
+make_package() {
+    env -u SOURCE_DATE_EPOCH "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$1" \
+        >"$scratch/cpack.log" 2>&1 || { cat "$scratch/cpack.log"; fail "cpack did not make the package"; }
+}
+make_package "$scratch/out"
 set -- "$scratch"/out/*.deb
 [ "$#" = 1 ] && [ -f "$1" ] || fail "expected one .deb, found: $*"
 deb=$1
+
+# Reproducible: a second package of the same build, made in a later second
+# than the first, is the same bytes; every file in it carries the date of the
+# changelog's top entry.
+first_second=$(date +%s)
+while [ "$(date +%s)" = "$first_second" ]; do
+    sleep 0.1
+done
+make_package "$scratch/again"
+cmp "$deb" "$scratch/again/${deb##*/}" || fail "two packages of the same build differ"
+changelog_date=$(sed -n 's/^ -- .*>  //p' "$source/packaging/changelog.Debian" | head -n 1)
+expected_date=$(date -u -d "$changelog_date" '+%Y-%m-%d %H:%M')
+dpkg-deb -c "$deb" | grep -vF " $expected_date ./" &&
+    fail "the files above do not carry the changelog's date, $expected_date"
 case $deb in
     */zentrocalc_"$debian_version"_*.deb) ;;
     *) fail "the file name $deb does not carry the version $debian_version" ;;
