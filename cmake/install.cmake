@@ -1,5 +1,6 @@
 # Installing and packaging: the program under bin, its manual page compressed
-# under man1, the copyright and the changelog under share/doc/zentrocalc, and
+# under man1, the copyright (in Debian's machine-readable form) and the
+# changelog under share/doc/zentrocalc, and
 # a Debian package made by CPack (cpack -G DEB in a build tree, or cpack
 # --preset release).
 
@@ -33,9 +34,19 @@ if(CMAKE_OBJCOPY)
     COMMAND_ERROR_IS_FATAL ANY)")
 endif()
 install(FILES ${ZENTROCALC_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-# The copyright and licence terms under the name Debian gives them, and the
-# package's changelog, in the program's documentation folder.
-install(FILES COPYRIGHT DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+# The copyright and licence terms in Debian's machine-readable form
+# (packaging/copyright.in): the licence's text is the whole of COPYRIGHT,
+# each line indented by a space and an empty one written " .". Made when the
+# build is configured, again whenever COPYRIGHT changes.
+file(READ ${CMAKE_CURRENT_SOURCE_DIR}/COPYRIGHT ZENTROCALC_LICENCE_TEXT)
+string(REGEX REPLACE "\n+$" "" ZENTROCALC_LICENCE_TEXT "${ZENTROCALC_LICENCE_TEXT}")
+string(REPLACE "\n" "\n " ZENTROCALC_LICENCE_TEXT " ${ZENTROCALC_LICENCE_TEXT}")
+string(REGEX REPLACE "\n [ \t]*\n" "\n .\n" ZENTROCALC_LICENCE_TEXT "${ZENTROCALC_LICENCE_TEXT}")
+configure_file(packaging/copyright.in ${CMAKE_CURRENT_BINARY_DIR}/copyright @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_SOURCE_DIR}/COPYRIGHT)
+# It and the package's changelog go in the program's documentation folder.
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${ZENTROCALC_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)

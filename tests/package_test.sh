@@ -98,8 +98,17 @@ gzip -dc "$root/usr/share/man/man1/zentrocalc.1.gz" | cmp -s - "$source/man/zent
     fail "the manual page is not the source's"
 grep -Eq "^\.TH ZENTROCALC 1 \"[0-9]{4}-[0-9]{2}-[0-9]{2}\" \"Zentrocalc $version\" " \
     "$source/man/zentrocalc.1" || fail "the manual page's header has no date or not version $version"
-cmp -s "$root/usr/share/doc/zentrocalc/copyright" "$source/COPYRIGHT" ||
-    fail "the copyright file is not the source's COPYRIGHT"
+# The copyright file in Debian's machine-readable form: its header, one
+# paragraph for every file, and as the licence's text the whole of the
+# source's COPYRIGHT, each line indented by a space, an empty one as " .".
+copyright=$root/usr/share/doc/zentrocalc/copyright
+[ "$(head -n 1 "$copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+    fail "the copyright file does not start with the machine-readable format's line"
+grep -qx 'Upstream-Name: zentrocalc' "$copyright" || fail "the copyright file names no upstream"
+grep -qx 'Files: \*' "$copyright" || fail "the copyright file has no paragraph for every file"
+grep -qx 'Copyright: 2026 Zentrocalc' "$copyright" || fail "the copyright file has no Copyright field"
+sed -n '/^License: /,$p' "$copyright" | sed '1d; s/^ \.$//; s/^ //' | cmp -s - "$source/COPYRIGHT" ||
+    fail "the licence's text in the copyright file is not the source's COPYRIGHT"
 gzip -dc "$root/usr/share/doc/zentrocalc/changelog.Debian.gz" >"$scratch/changelog"
 head -n 1 "$scratch/changelog" | grep -q "^zentrocalc ($debian_version) [a-z]*; urgency=" ||
     fail "the changelog's top entry is not version $debian_version"
