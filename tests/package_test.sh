@@ -3,8 +3,10 @@
 # must be the same bytes; dpkg-deb shows its control fields and contents,
 # dpkg -x unpacks it into a scratch root (the system's own package database
 # is never touched), and the program runs from there: its version, a short
-# session, its exit status on a full device, and its hardening. Then `cmake --install --strip` of the same
-# build into a scratch prefix, as the README installs without a package.
+# session, its exit status on a full device, and its hardening. Then
+# `cmake --install --strip` of the same build into a scratch prefix, as the
+# README installs without a package, and scripts/uninstall.sh, which takes it
+# away.
 # Arguments: BUILD_DIR CPACK CMAKE VERSION DEBIAN_VERSION SOURCE_DIR FORTIFIED
 # Exits 77 (skipped, saying why) where the Debian tools are missing.
 set -eu
@@ -140,4 +142,13 @@ for path in share/man/man1/zentrocalc.1.gz share/doc/zentrocalc/copyright \
     share/doc/zentrocalc/changelog.Debian.gz; do
     [ -f "$scratch/prefix/$path" ] || fail "cmake --install put no $path"
 done
-echo "package $deb: fields, files and the installed program are right"
+# The README's uninstall: every file and the program's own folder go, the
+# shared folders stay.
+bash "$source/scripts/uninstall.sh" "$build/install_manifest.txt" >"$scratch/uninstall.log" 2>&1 ||
+    { cat "$scratch/uninstall.log"; fail "scripts/uninstall.sh failed"; }
+left=$(find "$scratch/prefix" ! -type d)
+[ -z "$left" ] || fail "the uninstall left: $left"
+[ ! -e "$scratch/prefix/share/doc/zentrocalc" ] || fail "the uninstall left share/doc/zentrocalc"
+[ -d "$scratch/prefix/bin" ] && [ -d "$scratch/prefix/share/man/man1" ] ||
+    fail "the uninstall removed a shared folder"
+echo "package $deb: fields, files, the installed program and its uninstall are right"
