@@ -2,8 +2,8 @@
 # supported C library has, unless the flags given (CMAKE_CXX_FLAGS and those
 # of the build type, as CXXFLAGS fills them) or the compiler's own defaults
 # already ask for a higher one, which is kept: a build never lowers the
-# checks its builder asked for.
-include(CheckCXXSourceCompiles)
+# checks its builder asked for. Worked out again at every configure, so that
+# changed flags are taken into account.
 
 function(zentrocalc_fortify_level result)
   set(level 2)
@@ -18,16 +18,14 @@ function(zentrocalc_fortify_level result)
       set(level ${given_level})
     endif()
   endif()
-  # A compiler may define a level of its own in optimised builds.
-  set(CMAKE_REQUIRED_FLAGS -O2)
-  set(CMAKE_REQUIRED_QUIET ON)
-  check_cxx_source_compiles("
-    #if !defined(_FORTIFY_SOURCE) || _FORTIFY_SOURCE < 3
-    #error no level of 3 or more
-    #endif
-    int main() { return 0; }" ZENTROCALC_COMPILER_FORTIFIES_AT_3)
-  if(ZENTROCALC_COMPILER_FORTIFIES_AT_3 AND level LESS 3)
-    set(level 3)
+  # A compiler may define a level of its own in optimised builds: its
+  # predefined macros tell.
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -O2 -dM -E -x c++ /dev/null
+    OUTPUT_VARIABLE predefined ERROR_QUIET)
+  if(predefined MATCHES "#define _FORTIFY_SOURCE ([0-9]+)")
+    if(CMAKE_MATCH_1 GREATER level)
+      set(level ${CMAKE_MATCH_1})
+    endif()
   endif()
   set(${result} ${level} PARENT_SCOPE)
 endfunction()
