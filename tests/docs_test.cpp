@@ -1,6 +1,7 @@
 // The documents against the tree: every test that docs/decisions.md names as
-// the one pinning a behaviour must exist, and the README's account of the
-// fuzz stage must match what the test command runs. A renamed or removed test
+// the one pinning a behaviour must exist, the README's account of the fuzz
+// stage must match what the test command runs, and the CMake version that
+// CMakeLists.txt asks for is the presets' own. A renamed or removed test
 // otherwise leaves a decision pinned by nothing, with nobody told.
 #include <gtest/gtest.h>
 
@@ -145,6 +146,21 @@ TEST(Readme, CountsTheFuzzTargetsTheTestCommandRuns) {
     ASSERT_TRUE(std::regex_search(readme, match, std::regex(R"(\(sono (\d+):)")))
         << "the README no longer counts the fuzz targets";
     EXPECT_EQ(std::stol(match[1].str()), targets);
+}
+
+// The presets need a CMake of their own version; CMakeLists.txt must not
+// promise to work with an older one, which would then fail on them.
+TEST(Build, TheCMakeMinimumIsTheOneThePresetsNeed) {
+    std::smatch match;
+    const std::string lists = filebytes::readFile(kSource / "CMakeLists.txt");
+    ASSERT_TRUE(std::regex_search(
+        lists, match, std::regex(R"(\ncmake_minimum_required\(VERSION (\d+)\.(\d+)\))")));
+    const std::string listed = match[1].str() + "." + match[2].str();
+    const std::string presets = filebytes::readFile(kSource / "CMakePresets.json");
+    ASSERT_TRUE(std::regex_search(
+        presets, match,
+        std::regex(R"("cmakeMinimumRequired": \{ "major": (\d+), "minor": (\d+))")));
+    EXPECT_EQ(listed, match[1].str() + "." + match[2].str());
 }
 
 }  // namespace
