@@ -15,6 +15,7 @@
 #include <limits>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include "outblock.h"
 
@@ -93,7 +94,7 @@ void putShare(OutputBlock& block, double share) {
 // marked for huge pages, which the system gives where it is set to: one page
 // fault then maps a whole block, where pages of 4 KiB take 512 faults of a
 // few microseconds each. Elsewhere they are ordinary memory, touched only as
-// the data fill it.
+// the data fill it. A block that cannot be had comes back without bytes.
 constexpr std::size_t kFirstDataBlock = std::size_t{64} << 10;
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
@@ -104,7 +105,7 @@ Charts::DataBlock newDataBlock(std::size_t room, bool first) {
     char* const bytes =
         static_cast<char*>(huge ? std::aligned_alloc(kHugePage, capacity) : std::malloc(capacity));
     if (bytes == nullptr) {
-        throw std::bad_alloc();
+        return {nullptr, 0, 0};
     }
     if (huge) {
         madvise(bytes, capacity, MADV_HUGEPAGE);
@@ -170,12 +171,26 @@ void forEachDatum(const Charts::Data& data, Visit visit) {
     }
 }
 
-Charts::Data packed(const std::vector<std::string>& labels, const std::vector<int>& values) {
-    Charts::Data data;
+// The lists packed into data; false when there is no room for them.
+bool pack(const std::vector<std::string>& labels, const std::vector<int>& values,
+          Charts::Data& data) {
     for (std::size_t i = 0; i < labels.size(); ++i) {
-        Charts::addDatum(data, labels[i], values[i]);
+        if (!Charts::addDatum(data, labels[i], values[i])) {
+            return false;
+        }
     }
-    return data;
+    return true;
+}
+
+// The memory a chart is gathered in: far too much for the stack of a program
+// run with a small one (a stack of 128 KiB runs bash, python and grep), so
+// it is allocated for each chart, and not filled first.
+std::unique_ptr<char[]> newOutputBytes() {
+    return std::unique_ptr<char[]>(new (std::nothrow) char[kBlockSize]);
+}
+
+outcome::Status<Charts::Reason> noMemory() {
+    return outcome::failure<std::monostate>(Charts::Reason::kNoMemory);
 }
 
 outcome::Status<Charts::Reason> finish(OutputBlock& block) {
@@ -187,8 +202,19 @@ outcome::Status<Charts::Reason> finish(OutputBlock& block) {
 }
 
 // Out of line: a new block is rare, and the adding of a datum stays small.
-__attribute__((noinline)) void addDataBlock(Charts::Data& data, std::size_t room) {
-    data.blocks.push_back(newDataBlock(room, data.blocks.empty()));
+// False, with data as it was, when there is no room for the block or for
+// the list's entry of it (where the list throws).
+__attribute__((noinline)) bool addDataBlock(Charts::Data& data, std::size_t room) {
+    Charts::DataBlock block = newDataBlock(room, data.blocks.empty());
+    if (!block.bytes) {
+        return false;
+    }
+    try {
+        data.blocks.push_back(std::move(block));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -199,12 +225,13 @@ void FreeBlock::operator()(char* bytes) const {
     std::free(bytes);
 }
 
-void addDatum(Data& data, std::string_view label, int value) {
+outcome::Status<Reason> addDatum(Data& data, std::string_view label, int value) {
     // The room a record may need at most: its exact size is known once its
     // head is written in place.
     const std::size_t room = kLongestHead + label.size();
-    if (data.blocks.empty() || data.blocks.back().capacity - data.blocks.back().size < room) {
-        addDataBlock(data, room);
+    if ((data.blocks.empty() || data.blocks.back().capacity - data.blocks.back().size < room) &&
+        !addDataBlock(data, room)) {
+        return noMemory();
     }
     DataBlock& block = data.blocks.back();
     char* const start = block.bytes.get() + block.size;
@@ -221,12 +248,16 @@ void addDatum(Data& data, std::string_view label, int value) {
     std::memcpy(at, label.data(), label.size());
     block.size += static_cast<std::size_t>(at - start) + label.size();
     ++data.count;
+    return outcome::done<Reason>();
 }
 
 outcome::Status<Reason> writePieChart(std::ostream& out, const std::string& title,
                                       const Data& data) {
-    char bytes[kBlockSize];
-    OutputBlock block{out, bytes, 0, false};
+    const std::unique_ptr<char[]> bytes = newOutputBytes();
+    if (!bytes) {
+        return noMemory();
+    }
+    OutputBlock block{out, bytes.get(), 0, false};
     static const char kLead[] = "Grafico a torta: ";
     putLine(block, kLead, sizeof kLead - 1, title);
     putLine(block, kRule, sizeof kRule - 1, "");
@@ -254,8 +285,11 @@ outcome::Status<Reason> writePieChart(std::ostream& out, const std::string& titl
 outcome::Status<Reason> writeBarChart(std::ostream& out, const std::string& title,
                                       const std::string& xTitle, const std::string& yTitle,
                                       const Data& data) {
-    char bytes[kBlockSize];
-    OutputBlock block{out, bytes, 0, false};
+    const std::unique_ptr<char[]> bytes = newOutputBytes();
+    if (!bytes) {
+        return noMemory();
+    }
+    OutputBlock block{out, bytes.get(), 0, false};
     static const char kLead[] = "Grafico a barre: ";
     static const char kX[] = "Asse X: ";
     static const char kY[] = "Asse Y: ";
@@ -273,14 +307,17 @@ outcome::Status<Reason> writeBarChart(std::ostream& out, const std::string& titl
 outcome::Status<Reason> writePieChart(std::ostream& out, const std::string& title,
                                       const std::vector<std::string>& labels,
                                       const std::vector<int>& values) {
-    return writePieChart(out, title, packed(labels, values));
+    Data data;
+    return pack(labels, values, data) ? writePieChart(out, title, data) : noMemory();
 }
 
 outcome::Status<Reason> writeBarChart(std::ostream& out, const std::string& title,
                                       const std::string& xTitle, const std::string& yTitle,
                                       const std::vector<std::string>& labels,
                                       const std::vector<int>& values) {
-    return writeBarChart(out, title, xTitle, yTitle, packed(labels, values));
+    Data data;
+    return pack(labels, values, data) ? writeBarChart(out, title, xTitle, yTitle, data)
+                                      : noMemory();
 }
 
 void drawPieChart(std::string title, std::vector<std::string> labels, std::vector<int> values) {

@@ -23,6 +23,9 @@ enum class Reason {
     // The values of a pie add up to 0: the title line and the rule were
     // written, and no share, since every one would be 0 divided by 0.
     kZeroTotal,
+    // No memory for one more datum (the data set is as it was) or for the
+    // block a chart is gathered in (nothing was written).
+    kNoMemory,
 };
 
 // A block of a packed data set: its bytes, allocated by the C library and
@@ -45,20 +48,22 @@ struct Data {
     std::size_t count = 0;
 };
 
-// Adds a datum after those already in data.
-void addDatum(Data& data, std::string_view label, int value);
+// Adds a datum after those already in data; kNoMemory, with data as it was,
+// when there is no room for it.
+outcome::Status<Reason> addDatum(Data& data, std::string_view label, int value);
 
 // Writes the title line, the rule and one "label: share%" line per value,
 // the share in the stream's default format. Empty lists give the title line
-// and the rule alone. values must be at least as long as labels.
+// and the rule alone. values must be at least as long as labels. Fails when
+// out does, with kZeroTotal, or with kNoMemory before writing anything.
 outcome::Status<Reason> writePieChart(std::ostream& out, const std::string& title,
                                       const std::vector<std::string>& labels,
                                       const std::vector<int>& values);
 
 // Writes the title lines, the rule and one "label: ***" line per value, one
 // asterisk per unit and none for 0 or less. Empty lists give the title lines
-// and the rule alone. values must be at least as long as labels. Fails only
-// when out does.
+// and the rule alone. values must be at least as long as labels. Fails when
+// out does, or with kNoMemory before writing anything.
 outcome::Status<Reason> writeBarChart(std::ostream& out, const std::string& title,
                                       const std::string& xTitle, const std::string& yTitle,
                                       const std::vector<std::string>& labels,

@@ -10,8 +10,13 @@
 #include <optional>
 
 #include "charset.h"
+#include "ctrlc.h"
 #include "editing.h"
+#include "inputbuffer.h"
+#include "outputbuffer.h"
+#include "screenform.h"
 #include "terminal.h"
+#include "termmodes.h"
 
 namespace console {
 
@@ -22,7 +27,7 @@ namespace {
 // of input every read sees the end; after Ctrl-C, as a key or as the signal
 // that cancels the command, so does every read until the next command
 // prompt, so that no dialogue asks again.
-class EditedInput : public terminal::InputBuffer {
+class EditedInput : public inputbuffer::InputBuffer {
 public:
     explicit EditedInput(bool utf8) {
         session_.utf8 = utf8;
@@ -45,17 +50,23 @@ protected:
         if (gptr() < egptr()) {
             return traits_type::to_int_type(*gptr());
         }
-        if (ended_ || cancelled || terminal::commandCancelled()) {
+        if (ended_ || cancelled || ctrlc::commandCancelled()) {
             return traits_type::eof();
         }
-        terminal::settleOutput();
+        outputbuffer::settle();
         const editing::AnswerKind kind = nextKind;
         nextKind = editing::AnswerKind::kAnswer;
-        editing::LineRead read = editing::readLine(session_, terminal::rowOnScreen(), kind);
-        switch (read.outcome) {
-            case editing::LineRead::Outcome::kEnd: ended_ = true; return traits_type::eof();
-            case editing::LineRead::Outcome::kCancel: cancelled = true; return traits_type::eof();
-            case editing::LineRead::Outcome::kLine: break;
+        editing::LineRead read =
+            editing::readLine(termmodes::editorPort(), session_, outputbuffer::rowOnScreen(), kind);
+        if (read.outcome == editing::LineRead::Outcome::kEnd) {
+            ended_ = true;
+            return traits_type::eof();
+        }
+        // The editor ended the prompt's row on the screen.
+        outputbuffer::rowEnded();
+        if (read.outcome == editing::LineRead::Outcome::kCancel) {
+            cancelled = true;
+            return traits_type::eof();
         }
         current_ = std::move(read.line);
         current_ += '\n';
@@ -96,7 +107,11 @@ void finish() {
 }
 
 int outputError() {
-    return terminal::outputError();
+    return outputbuffer::failure();
+}
+
+int inputError() {
+    return inputbuffer::readError();
 }
 
 void printInLocaleCharset(std::string_view text) {
@@ -179,7 +194,7 @@ void flushOutput() {
 
 void prepareForShell() {
     std::cout.flush();
-    terminal::release();
+    termmodes::leave();
 }
 
 void printPath() {
@@ -233,7 +248,7 @@ namespace {
 // whose callbacks hear every change of locale (imbue) and the start of a copy
 // of another stream's settings (copyfmt), which replaces the callbacks too.
 struct HeldReads {
-    terminal::InputBuffer* buffer = nullptr;
+    inputbuffer::InputBuffer* buffer = nullptr;
     bool classicLocale = false;
     bool watching = false;
 };
@@ -253,7 +268,7 @@ void onInputSettings(std::ios_base::event event, std::ios_base& stream, int) {
 // state and no tie, so that the stream's read would skip white space (space,
 // tab, newline, vertical tab, form feed, carriage return), read decimal
 // digits and flush nothing first.
-terminal::InputBuffer* heldInput() {
+inputbuffer::InputBuffer* heldInput() {
     if (heldReads.buffer == nullptr || std::cin.rdbuf() != heldReads.buffer ||
         !heldReads.classicLocale || std::cin.rdstate() != std::ios::goodbit ||
         std::cin.flags() != (std::ios::skipws | std::ios::dec) || std::cin.tie() != nullptr) {
@@ -277,7 +292,7 @@ bool isDigit(char ch) {
 // exponent, another digit) or glue to it is left to the stream.
 template <typename Number>
 bool takeHeld(Number& value, NumberEnd end) {
-    terminal::InputBuffer* const buffer = heldInput();
+    inputbuffer::InputBuffer* const buffer = heldInput();
     if (buffer == nullptr) {
         return false;
     }
@@ -316,7 +331,7 @@ bool takeHeld(Number& value, NumberEnd end) {
 
 // A line whose newline is held, without the newline: nullopt where getline
 // must read it.
-std::optional<std::string_view> heldLine(const terminal::InputBuffer& buffer) {
+std::optional<std::string_view> heldLine(const inputbuffer::InputBuffer& buffer) {
     const std::string_view held = buffer.held();
     const void* const newline =
         held.empty() ? nullptr : std::memchr(held.data(), '\n', held.size());
@@ -330,7 +345,7 @@ std::optional<std::string_view> heldLine(const terminal::InputBuffer& buffer) {
 // getline's result for a line whose newline is held: the line without it,
 // the newline taken. False, with nothing taken, where getline must read it.
 bool takeHeldLine(std::string& line) {
-    terminal::InputBuffer* const buffer = heldInput();
+    inputbuffer::InputBuffer* const buffer = heldInput();
     const auto held = buffer != nullptr ? heldLine(*buffer) : std::nullopt;
     if (!held) {
         return false;
@@ -346,7 +361,7 @@ bool takeHeldLine(std::string& line) {
 
 }  // namespace
 
-void readThrough(terminal::InputBuffer& buffer) {
+void readThrough(inputbuffer::InputBuffer& buffer) {
     std::cin.rdbuf(&buffer);
     heldReads.buffer = &buffer;
     heldReads.classicLocale = std::cin.getloc() == std::locale::classic();
@@ -403,7 +418,7 @@ bool readLineOrError(std::string& line) {
 }
 
 bool readLineViewOrError(std::string_view& line, std::string& storage) {
-    terminal::InputBuffer* const buffer = heldInput();
+    inputbuffer::InputBuffer* const buffer = heldInput();
     if (const auto held = buffer != nullptr ? heldLine(*buffer) : std::nullopt) {
         // Taking moves the buffer's start only: the bytes stay until the
         // buffer is filled again, at a later read.
@@ -528,35 +543,31 @@ bool readSecretLastWord(std::string& answer) {
 }
 
 void beginCommand() {
-    terminal::beginCommand();
+    ctrlc::beginCommand();
 }
 
 void endCommand() {
-    terminal::endCommand();
+    ctrlc::endCommand();
 }
 
 bool ctrlCCancels() {
-    return terminal::ctrlCCancelsCommands();
+    return ctrlc::cancelsCommands();
 }
 
 bool commandCancelled() {
-    return terminal::commandCancelled() || (editedInput != nullptr && editedInput->cancelled);
+    return ctrlc::commandCancelled() || (editedInput != nullptr && editedInput->cancelled);
 }
 
 void showTitle(const std::string& title) {
-    terminal::showTitle(title);
+    termmodes::showTitle(title);
 }
 
 bool atTerminal() {
-    return terminal::outputIsTerminal();
+    return outputbuffer::atTerminal();
 }
 
 bool atUtf8Terminal() {
     return terminal::utf8Screen();
-}
-
-bool openInBrowser(const std::string& address) {
-    return terminal::startOpener("xdg-open", address);
 }
 
 }  // namespace console

@@ -3,7 +3,7 @@
 // Output: a line end is a newline; prompts and the input marker "Path: "
 // carry no line end, so the user types on the same line. Output is flushed
 // only when someone waits for it: by the input buffer itself before it waits
-// for standard input (terminal.h; the streams are not tied), before a pause
+// for standard input (inputbuffer.h; the streams are not tied), before a pause
 // or a shell command, before long work that prints nothing, and at the end of
 // the run. At a terminal the layer below (terminal.h) gives the screen its
 // UTF-8 form, and the line editor (editing.h) edits the input lines.
@@ -21,7 +21,7 @@
 #include <type_traits>
 
 #include "controlgeneral.h"
-#include "terminal.h"
+#include "inputbuffer.h"
 
 namespace console {
 
@@ -37,6 +37,10 @@ void finish();
 // The error number of the first write of standard output that failed, 0
 // when every byte went out; meaningful after finish().
 int outputError();
+
+// The error number of the first read of standard input that failed (the
+// input ended there), 0 when every read worked or found the end.
+int inputError();
 
 // --- Output ---------------------------------------------------------------
 
@@ -187,7 +191,7 @@ bool numberStandsAlone(std::string_view alsoEnding);
 // Makes buffer standard input's buffer, as start() does with the terminal's,
 // and the one read in place. The console keeps its address: buffer must live
 // until the end of the program.
-void readThrough(terminal::InputBuffer& buffer);
+void readThrough(inputbuffer::InputBuffer& buffer);
 
 // Where a number read in place must end: a blank or a newline, left unread
 // (a leading read), or a newline at once, taken (a whole-line read).
@@ -268,7 +272,7 @@ void forgetCommandLines();
 
 // A command runs from beginCommand(), called once its command line is read,
 // to endCommand(), called before the prompt comes back. At a terminal,
-// Ctrl-C meanwhile cancels it (terminal.h): its output is refused, its
+// Ctrl-C meanwhile cancels it (ctrlc.h): its output is refused, its
 // reads see the end of input, its pauses end; endCommand() ends the row that
 // shows "^C" and makes standard input and output good again.
 void beginCommand();
@@ -296,13 +300,6 @@ bool atTerminal();
 // True when standard output is a terminal that takes UTF-8 (the locale's
 // character set says so), where the program's texts get their screen form.
 bool atUtf8Terminal();
-
-// Opens address with the platform's opener (xdg-open), detached from the
-// terminal. False when there is none or it failed.
-bool openInBrowser(const std::string& address);
-
-// Keeps the stop signals pending while a shell command is started.
-using StopSignalsHeld = terminal::StopSignalsHeld;
 
 // --- Time -----------------------------------------------------------------
 

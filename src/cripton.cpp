@@ -7,7 +7,11 @@
 // an existing output exactly as it was, and naming the input as the output
 // transforms it in place without ever emptying it first. A replacement gets the
 // old file's owner, group, extended attributes (its ACL among them) and mode
-// before its first byte, so nobody may read it whom the old file kept out.
+// before its first byte, so nobody may read it whom the old file kept out; a
+// new output is created as any new file of its folder is. The output's
+// folder is opened once, and the temporary file is created, renamed and
+// removed through it. Symbolic links are followed, and existing files in
+// sticky folders written, only where the kernel would let an open do so.
 // A signal whose default action ends the program removes the temporary file
 // first; SIGINT may instead cancel the work, where the caller asks for that.
 // One left by a run that could do nothing (SIGKILL, a power cut) carries its
@@ -22,17 +26,20 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <variant>
 #include <vector>
@@ -79,10 +86,11 @@ bool isLetterKey(const std::string& key) {
 
 // --- Signals during the work ----------------------------------------------
 
-// The temporary file's path where a signal handler can reach it: a fixed
-// buffer, filled by mkostemp itself, and a flag that says it names a file of
-// this run.
-char temporaryPath[PATH_MAX];
+// The temporary file where a signal handler can reach it: its name in a fixed
+// buffer, the descriptor of the folder it is in, and a flag that says they
+// name a file of this run.
+char temporaryName[NAME_MAX + 1];
+volatile sig_atomic_t temporaryFolder = -1;
 volatile sig_atomic_t temporaryArmed = 0;
 // Set by SIGINT when it cancels the work; the work looks at it between
 // blocks and after every call that a signal interrupts.
@@ -124,7 +132,7 @@ sigset_t endingSignals() {
 // blocked until then. Only async-signal-safe calls.
 void removeTemporaryAndStop(int signal) {
     if (temporaryArmed) {
-        ::unlink(temporaryPath);
+        ::unlinkat(temporaryFolder, temporaryName, 0);
     }
     ::signal(signal, SIG_DFL);
     ::raise(signal);
@@ -225,10 +233,27 @@ private:
 
 enum class OutputKind { kNew, kExisting, kDirect };
 
-// Where the result goes and who must be able to read it afterwards.
+// A folder opened for the work, closed when the plan goes.
+struct Folder {
+    int fd = -1;
+    Folder() = default;
+    ~Folder() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+};
+
+// Where the result goes and who must be able to read it afterwards. Every
+// step after the plan reaches the output through the folder opened here,
+// once: a folder renamed or replaced by a link while the work runs changes
+// nothing of where the temporary file is made, renamed or removed.
 struct OutputPlan {
     std::string target;  // the path renamed over: a symbolic link is followed
-    std::string directory;
+    std::string name;    // its last part, in folder
+    Folder folder;
     OutputKind kind = OutputKind::kNew;
     struct stat status {};
 };
@@ -245,10 +270,95 @@ std::string directoryOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+// The last part of a path that does not end with a slash.
+std::string lastPartOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The path of the file the name leads to, its symbolic links followed as an
+// open of the name follows them, so that the kernel judges each link: in a
+// sticky folder open to all, its link protection (fs.protected_symlinks)
+// refuses to follow another user's link, as it refuses a shell's
+// redirection. Empty with errno set where the name leads nowhere: ENOENT
+// for a name that names nothing yet (or a link to nothing, which the new
+// file then replaces), EACCES for a link the kernel will not follow.
+std::string pathFollowed(const std::string& output) {
+    const int fd = ::open(output.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0) {
+        return {};
+    }
+    // A file removed meanwhile names nothing any more: it is a new output.
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || status.st_nlink == 0) {
+        ::close(fd);
+        errno = ENOENT;
+        return {};
+    }
+    // The descriptor's own path names the very file opened; where /proc is
+    // not there to tell it, the name is resolved again.
+    char path[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), path, sizeof path);
+    ::close(fd);
+    if (length > 0 && static_cast<std::size_t>(length) < sizeof path && path[0] == '/') {
+        return std::string(path, static_cast<std::size_t>(length));
+    }
+    std::string resolved;
+    if (char* named = ::realpath(output.c_str(), nullptr)) {
+        resolved = named;
+        std::free(named);
+    }
+    return resolved;
+}
+
+// The folder at path, opened to list, sync and reach its files; one that
+// this user may search but not read is opened only to reach them.
+int openFolder(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return fd >= 0 || errno != EACCES ? fd : ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// One of the kernel's protections of sticky folders, as /proc/sys/fs gives
+// it; where it cannot be read, the strictest value, so that an unknown
+// setting never lets the program write where the kernel might refuse.
+int protectionLevel(const char* name) {
+    const std::string path = std::string("/proc/sys/fs/") + name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    char text[16] = {};
+    const ssize_t got = fd >= 0 ? ::read(fd, text, sizeof text - 1) : -1;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return got > 0 && text[0] >= '0' && text[0] <= '9' ? text[0] - '0' : 2;
+}
+
+// True where the kernel would refuse to open the existing file for writing
+// with O_CREAT, as a shell's redirection does (fs.protected_regular,
+// fs.protected_fifos): in a sticky folder, a regular file or FIFO that
+// belongs neither to this user nor to the folder's owner, when the folder is
+// open to all, or at level 2 open to its group. Writing there would hand the
+// file's owner what the user writes, or replace a file another user relies
+// on.
+bool stickyFolderRefuses(int folder, const struct stat& file) {
+    struct stat status {};
+    if (::fstat(folder, &status) != 0) {
+        return true;
+    }
+    if ((status.st_mode & S_ISVTX) == 0 || file.st_uid == status.st_uid ||
+        file.st_uid == ::geteuid() || !(S_ISREG(file.st_mode) || S_ISFIFO(file.st_mode))) {
+        return false;
+    }
+    const int level =
+        protectionLevel(S_ISREG(file.st_mode) ? "protected_regular" : "protected_fifos");
+    return level > 0 &&
+           ((status.st_mode & S_IWOTH) != 0 || (level >= 2 && (status.st_mode & S_IWGRP) != 0));
+}
+
 // True when this user may open the file for writing: an actual open, so
 // permission bits, ACLs, a read-only mount and an immutable file all count.
-bool userMayWrite(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+bool userMayWrite(int folder, const std::string& name) {
+    const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
@@ -257,34 +367,45 @@ bool userMayWrite(const std::string& path) {
 }
 
 // Fills plan for output; the reason when the output can never be written
-// soundly: a name that is no file name, a directory, a block device (it holds
-// content that no rename could keep), an existing file this user could not
-// write, or a file with a second hard link, which a rename would split from
-// the other name (the input's, or any other).
+// soundly: a name that is no file name, a link the kernel would not follow,
+// a directory, a block device (it holds content that no rename could keep),
+// an existing file this user could not write or that the kernel's
+// protection of sticky folders keeps for its owner, or a file with a second
+// hard link, which a rename would split from the other name (the input's, or
+// any other).
 Status planOutput(const std::string& output, const struct stat& inputStatus, OutputPlan& plan) {
     if (output.empty() || output.back() == '/') {
         return failed(Reason::kUnwritableOutput);
     }
-    plan.target = output;
     // Writing through a symbolic link must change the file it names, not
     // replace the link; a dangling link is replaced by the new file.
-    if (char* resolved = ::realpath(output.c_str(), nullptr)) {
-        plan.target = resolved;
-        std::free(resolved);
+    plan.target = pathFollowed(output);
+    if (plan.target.empty()) {
+        if (errno != ENOENT) {
+            return failed(Reason::kUnwritableOutput);
+        }
+        plan.target = output;
     }
-    plan.directory = directoryOf(plan.target);
-    if (::stat(plan.target.c_str(), &plan.status) != 0) {
+    plan.name = lastPartOf(plan.target);
+    plan.folder.fd = openFolder(directoryOf(plan.target));
+    if (plan.folder.fd < 0) {
+        return failed(Reason::kUnwritableOutput);
+    }
+    if (::fstatat(plan.folder.fd, plan.name.c_str(), &plan.status, 0) != 0) {
         if (errno != ENOENT) {
             return failed(Reason::kUnwritableOutput);
         }
         plan.kind = OutputKind::kNew;
         return outcome::done<Reason>();
     }
+    if (stickyFolderRefuses(plan.folder.fd, plan.status)) {
+        return failed(Reason::kUnwritableOutput);
+    }
     if (S_ISCHR(plan.status.st_mode) || S_ISFIFO(plan.status.st_mode)) {
         plan.kind = OutputKind::kDirect;
         return outcome::done<Reason>();
     }
-    if (!S_ISREG(plan.status.st_mode) || !userMayWrite(plan.target)) {
+    if (!S_ISREG(plan.status.st_mode) || !userMayWrite(plan.folder.fd, plan.name)) {
         return failed(Reason::kUnwritableOutput);
     }
     if (plan.status.st_nlink > 1) {
@@ -296,16 +417,14 @@ Status planOutput(const std::string& output, const struct stat& inputStatus, Out
     return outcome::done<Reason>();
 }
 
-// The mode that the file would have had if it had been written in place: an
-// existing output keeps its permission bits (not set-user or set-group ID,
-// which must not pass to new content), a new one gets 0666 less the umask.
-mode_t modeFor(const OutputPlan& plan) {
-    if (plan.kind == OutputKind::kExisting) {
-        return plan.status.st_mode & 0777;
-    }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+// The mode of a temporary file as it is created. A new output is created as
+// any new file is, 0666 with the umask or the folder's default ACL applied by
+// the kernel, and nothing widens it afterwards: it gets exactly what a new
+// file of its folder gets. A replacement starts readable by this user alone
+// and gets the old file's owner, attributes and mode before its first byte,
+// so that nobody opens it meanwhile whom the old file kept out.
+mode_t creationModeFor(const OutputPlan& plan) {
+    return plan.kind == OutputKind::kExisting ? 0600 : 0666;
 }
 
 // --- Extended attributes of a replaced output ----------------------------------
@@ -421,19 +540,33 @@ bool copyExtendedAttributes(const std::string& path, int out) {
     return true;
 }
 
-// Gives the temporary file, before any byte is written, what a file written
-// in place would keep: an existing output's owner and group (which needs root
-// or a group of this user's; a file is not handed to another owner), its
-// extended attributes and its mode; a new output the usual mode. The mode
-// comes last, as setting an ACL sets the group bits too. False when any of
-// them cannot be kept.
+// Gives the temporary file of a replacement, before any byte is written,
+// what a file written in place would keep: the existing output's owner and
+// group (which needs root or a group of this user's; a file is not handed to
+// another owner), its extended attributes and its permission bits (not
+// set-user or set-group ID, which must not pass to new content). The mode
+// comes last, as setting an ACL sets the group bits too. A new output keeps
+// what it was created with. False when any of them cannot be kept.
+// The old file's attributes are read through the folder opened once, by the
+// path of a descriptor that names the file itself (/proc/self/fd), which
+// needs no permission to read it; by its path where /proc is missing.
 bool prepareTemporary(int out, const OutputPlan& plan) {
-    if (plan.kind == OutputKind::kExisting &&
-        (::fchown(out, plan.status.st_uid, plan.status.st_gid) != 0 ||
-         !copyExtendedAttributes(plan.target, out))) {
+    if (plan.kind != OutputKind::kExisting) {
+        return true;
+    }
+    const int old = ::openat(plan.folder.fd, plan.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (old < 0) {
         return false;
     }
-    return ::fchmod(out, modeFor(plan)) == 0;
+    const std::string throughDescriptor = "/proc/self/fd/" + std::to_string(old);
+    struct stat status {};
+    const bool named = ::stat(throughDescriptor.c_str(), &status) == 0 &&
+                       status.st_dev == plan.status.st_dev && status.st_ino == plan.status.st_ino;
+    const bool kept = ::fchown(out, plan.status.st_uid, plan.status.st_gid) == 0 &&
+                      copyExtendedAttributes(named ? throughDescriptor : plan.target, out) &&
+                      ::fchmod(out, plan.status.st_mode & 0777) == 0;
+    ::close(old);
+    return kept;
 }
 
 // --- The transformation -----------------------------------------------------
@@ -516,8 +649,13 @@ struct FreeBlock {
 
 enum class StreamResult { kDone, kReadFailed, kWriteFailed, kCancelled };
 
-// Streams in through the key into out; bytesRead counts what was read.
-StreamResult transform(int in, int out, const std::string& key, off_t& bytesRead) {
+// Streams in through the key into out; bytesRead counts what was read. An
+// input that holds more than its stated size is refused at the block that
+// passes it, before that block is written: a kernel file whose size says
+// nothing of its content (/proc/self/pagemap states 0 bytes and holds about
+// 256 GiB) would otherwise be read until the disk is full.
+StreamResult transform(int in, int out, const std::string& key, off_t statedSize,
+                       off_t& bytesRead) {
     bytesRead = 0;
     const std::unique_ptr<unsigned char, FreeBlock> block(
         static_cast<unsigned char*>(std::aligned_alloc(kBlockAlignment, kBlockSize)));
@@ -539,6 +677,9 @@ StreamResult transform(int in, int out, const std::string& key, off_t& bytesRead
         }
         const std::size_t count = static_cast<std::size_t>(got);
         bytesRead += static_cast<off_t>(count);
+        if (bytesRead > statedSize) {
+            return StreamResult::kReadFailed;
+        }
         phase = xorWithKey(block.get(), count, pattern, key.size(), phase);
         if (!writeAll(out, block.get(), count)) {
             return cancelRequested ? StreamResult::kCancelled : StreamResult::kWriteFailed;
@@ -588,7 +729,7 @@ void reserveSpace(int out, off_t size) {
 // --- Temporary files --------------------------------------------------------
 
 // The process id in a temporary file's name, or 0 when name is not one:
-// the prefix, decimal digits, a dash and the six characters mkostemp chose.
+// the prefix, decimal digits, a dash and the six characters drawn for it.
 pid_t temporaryOwner(const char* name) {
     const std::size_t prefixLength = sizeof kTemporaryPrefix - 1;
     if (std::strncmp(name, kTemporaryPrefix, prefixLength) != 0) {
@@ -605,56 +746,84 @@ pid_t temporaryOwner(const char* name) {
     return shaped ? static_cast<pid_t>(pid) : 0;
 }
 
-// Removes the temporary files in directory left by runs that no longer
-// exist: a run stopped by SIGKILL or a power cut could not remove its own.
-// A process that exists but belongs to someone else (EPERM) is left alone.
-void removeDeadTemporaries(const std::string& directory) {
-    DIR* dir = ::opendir(directory.c_str());
+// Removes the temporary files in folder left by runs that no longer exist: a
+// run stopped by SIGKILL or a power cut could not remove its own. A process
+// that exists but belongs to someone else (EPERM) is left alone. A folder
+// that cannot be listed is left as it is.
+void removeDeadTemporaries(int folder) {
+    const int listed = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
     if (dir == nullptr) {
+        if (listed >= 0) {
+            ::close(listed);
+        }
         return;
     }
-    const int dirFd = ::dirfd(dir);
+    ::rewinddir(dir);
     while (const dirent* entry = ::readdir(dir)) {
         const pid_t owner = temporaryOwner(entry->d_name);
         if (owner <= 0 || (owner != ::getpid() && !(::kill(owner, 0) != 0 && errno == ESRCH))) {
             continue;
         }
         struct stat status {};
-        if (::fstatat(dirFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(status.st_mode)) {
-            ::unlinkat(dirFd, entry->d_name, 0);
+            ::unlinkat(folder, entry->d_name, 0);
         }
     }
     ::closedir(dir);
 }
 
-// Creates this run's temporary file in directory, its path in temporaryPath
-// and armed for removal by an ending signal; -1 when it cannot be created.
-int createTemporary(const std::string& directory) {
-    char name[PATH_MAX];
-    const int length = std::snprintf(name, sizeof name, "%s/%s%ld-XXXXXX", directory.c_str(),
-                                     kTemporaryPrefix, static_cast<long>(::getpid()));
-    if (length < 0 || static_cast<std::size_t>(length) >= sizeof name) {
-        return -1;
+// Six characters of a temporary file's name, letters and digits drawn from
+// the system's random source, or from the clock where it gives none.
+void randomSuffix(char* into) {
+    static const char kCharacters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[6] = {};
+    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        struct timespec now {};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        unsigned long mixed = static_cast<unsigned long>(now.tv_nsec) * 2654435761UL;
+        for (unsigned char& byte : bytes) {
+            byte = static_cast<unsigned char>(mixed >>= 5);
+        }
     }
-    // Armed before the file exists, so a signal while mkostemp creates it
-    // finds the name already there.
-    std::memcpy(temporaryPath, name, static_cast<std::size_t>(length) + 1);
-    temporaryArmed = 1;
-    const int fd = ::mkostemp(temporaryPath, O_CLOEXEC);
-    if (fd < 0) {
-        temporaryArmed = 0;
+    for (std::size_t i = 0; i < sizeof bytes; ++i) {
+        into[i] = kCharacters[bytes[i] % (sizeof kCharacters - 1)];
     }
-    return fd;
+    into[sizeof bytes] = '\0';
 }
 
-// The directory's entry for a renamed file reaches the disk.
-void syncDirectory(const std::string& directory) {
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+// Creates this run's temporary file in folder with mode (the kernel applies
+// the umask or the folder's default ACL), its name in temporaryName and armed
+// for removal by an ending signal; -1 when it cannot be created. Armed before
+// the file exists, so that a signal while it is created finds its name
+// already there: a file of that name carries this run's process id, and is
+// this run's or one a dead run left.
+int createTemporary(int folder, mode_t mode) {
+    const int prefix = std::snprintf(temporaryName, sizeof temporaryName, "%s%ld-",
+                                     kTemporaryPrefix, static_cast<long>(::getpid()));
+    if (prefix < 0 || static_cast<std::size_t>(prefix) + 7 > sizeof temporaryName) {
+        return -1;
     }
+    temporaryFolder = folder;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        randomSuffix(temporaryName + prefix);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        temporaryArmed = 1;
+        const int fd =
+            ::openat(folder, temporaryName,
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            return fd;
+        }
+        temporaryArmed = 0;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (errno != EEXIST) {
+            return -1;
+        }
+    }
+    return -1;
 }
 
 // Writes the transformed input to a fresh temporary file beside the target
@@ -666,8 +835,8 @@ void syncDirectory(const std::string& directory) {
 Status replaceOutput(int in, const struct stat& input, const std::string& key,
                      const OutputPlan& plan, Interrupt interrupt) {
     const WorkSignals signals(interrupt);
-    removeDeadTemporaries(plan.directory);
-    const int out = createTemporary(plan.directory);
+    removeDeadTemporaries(plan.folder.fd);
+    const int out = createTemporary(plan.folder.fd, creationModeFor(plan));
     if (out < 0) {
         return failed(Reason::kUnwritableOutput);
     }
@@ -676,7 +845,7 @@ Status replaceOutput(int in, const struct stat& input, const std::string& key,
     off_t bytesRead = 0;
     if (prepareTemporary(out, plan)) {
         reserveSpace(out, input.st_size);
-        result = transform(in, out, key, bytesRead);
+        result = transform(in, out, key, input.st_size, bytesRead);
     }
     if (result == StreamResult::kDone && !inputUnchanged(in, input, bytesRead)) {
         result = StreamResult::kReadFailed;
@@ -693,19 +862,21 @@ Status replaceOutput(int in, const struct stat& input, const std::string& key,
         if (result == StreamResult::kDone && cancelRequested) {
             result = StreamResult::kCancelled;
         }
-        if (result == StreamResult::kDone && ::rename(temporaryPath, plan.target.c_str()) != 0) {
+        if (result == StreamResult::kDone &&
+            ::renameat(plan.folder.fd, temporaryName, plan.folder.fd, plan.name.c_str()) != 0) {
             result = StreamResult::kWriteFailed;
         }
         if (result != StreamResult::kDone) {
-            ::unlink(temporaryPath);
+            ::unlinkat(plan.folder.fd, temporaryName, 0);
         }
         temporaryArmed = 0;
     }
     if (result != StreamResult::kDone) {
         return failed(reasonFor(result));
     }
+    // The folder's entry for the renamed file reaches the disk.
     if (replacing) {
-        syncDirectory(plan.directory);
+        ::fsync(plan.folder.fd);
     }
     return outcome::done<Reason>();
 }
@@ -715,7 +886,8 @@ Status replaceOutput(int in, const struct stat& input, const std::string& key,
 // at once rather than waited for.
 Status writeDirectly(int in, const struct stat& input, const std::string& key,
                      const OutputPlan& plan, Interrupt interrupt) {
-    const int out = ::open(plan.target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int out =
+        ::openat(plan.folder.fd, plan.name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (out < 0) {
         return failed(Reason::kUnwritableOutput);
     }
@@ -724,7 +896,7 @@ Status writeDirectly(int in, const struct stat& input, const std::string& key,
     if (flags >= 0 && ::fcntl(out, F_SETFL, flags & ~O_NONBLOCK) == 0) {
         const WorkSignals signals(interrupt);
         off_t bytesRead = 0;
-        result = transform(in, out, key, bytesRead);
+        result = transform(in, out, key, input.st_size, bytesRead);
         if (result == StreamResult::kDone && !inputUnchanged(in, input, bytesRead)) {
             result = StreamResult::kReadFailed;
         }

@@ -64,14 +64,17 @@ outcome::Result<Input, Reason> open_input(const std::string& input);
 // reading the input from its start. Fails with kUnreadableInput, kBadKey,
 // kUnwritableOutput, kOutputIsTheInput, kOutputHasOtherNames or, with
 // kCancels only, kCancelled. kUnwritableOutput when the output cannot be
-// written soundly: a missing directory, a directory or a block device, an
+// written soundly: a missing directory, a directory or a block device, a
+// symbolic link the kernel would not follow or an existing file it would not
+// open for writing (its protections of sticky folders such as /tmp), an
 // existing file this user could not open for writing or whose owner, group,
 // ACL or other extended attributes a replacement could not keep, a full disk
 // or a file-size limit.
 // An existing output is replaced only once every byte has been read and
 // written, with its mode (less the set-ID bits), owner, group, ACL and
 // extended attributes (less file capabilities and the signatures of the old
-// content); a new output gets the mode a new file gets.
+// content); a new output gets what a new file of its folder gets (the
+// folder's default ACL, or the mode under the umask).
 // An output that is not a regular file (a terminal, /dev/null, a pipe with a
 // reader) is written directly, and done means every byte was taken.
 // Input and output may name the same file, in any spelling or through a

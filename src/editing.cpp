@@ -1,10 +1,6 @@
 // The line editor at the terminal: keys in, frames out, recall lists kept.
 #include "editing.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <string_view>
@@ -12,7 +8,6 @@
 
 #include "lineedit.h"
 #include "memory.h"
-#include "terminal.h"
 
 namespace editing {
 
@@ -23,35 +18,35 @@ constexpr std::size_t kMostCandidates = 10000;
 
 // Draws the line again: from the row the prompt now starts on, when the
 // window's width changed since the last frame.
-void draw(lineedit::State& state) {
-    const std::size_t columns = terminal::screenColumns();
+void draw(Port& port, lineedit::State& state) {
+    const std::size_t columns = port.columns();
     if (state.drawnColumns != 0 && columns != state.drawnColumns) {
-        terminal::writeBytes(lineedit::renderResized(state, columns).bytes);
+        port.write(lineedit::renderResized(state, columns).bytes);
     } else {
-        terminal::writeBytes(lineedit::render(state, columns).bytes);
+        port.write(lineedit::render(state, columns).bytes);
     }
 }
 
-void finishRow(lineedit::State& state, const char* text) {
-    terminal::writeBytes(lineedit::renderFinished(state, terminal::screenColumns(), text));
-    terminal::rowEnded();
+void finishRow(Port& port, lineedit::State& state, const char* text) {
+    port.write(lineedit::renderFinished(state, port.columns(), text));
 }
 
 // Tab: the name before the cursor completed, or on a second Tab the names
 // listed under the line, which is then drawn again below them.
-void completeFileName(lineedit::State& state) {
+void completeFileName(Port& port, lineedit::State& state) {
     const std::vector<std::string> names = lineedit::complete(
         state, fileNameCandidates(lineedit::wordBeforeCursor(state), state.utf8));
     if (!names.empty()) {
-        const std::size_t columns = terminal::screenColumns();
-        terminal::writeBytes(lineedit::renderList(state.utf8, names, columns) +
-                             lineedit::renderFresh(state, columns).bytes);
+        const std::size_t columns = port.columns();
+        port.write(lineedit::renderList(state.utf8, names, columns) +
+                   lineedit::renderFresh(state, columns).bytes);
     }
 }
 
 // The next key from the pending bytes, waiting for the rest of one whose
 // start has come; false when there is no whole key to take.
-bool nextKey(Session& session, std::size_t& at, lineedit::Key& key, lineedit::State& state) {
+bool nextKey(Port& port, Session& session, std::size_t& at, lineedit::Key& key,
+             lineedit::State& state) {
     for (;;) {
         const std::string_view bytes = std::string_view(session.pending).substr(at);
         if (bytes.empty()) {
@@ -59,12 +54,12 @@ bool nextKey(Session& session, std::size_t& at, lineedit::Key& key, lineedit::St
         }
         lineedit::Decoded decoded = lineedit::decodeKey(session.utf8, bytes, false);
         if (!decoded.complete) {
-            const terminal::Arrival arrival = terminal::readBytes(session.pending, decoded.waitMs);
-            if (arrival == terminal::Arrival::kBytes) {
+            const Arrival arrival = port.read(session.pending, decoded.waitMs);
+            if (arrival == Arrival::kBytes) {
                 continue;
             }
-            if (arrival == terminal::Arrival::kScreenChanged) {
-                draw(state);
+            if (arrival == Arrival::kScreenChanged) {
+                draw(port, state);
                 continue;
             }
             decoded = lineedit::decodeKey(session.utf8, bytes, true);
@@ -79,77 +74,77 @@ enum class Step { kGoOn, kDone };
 
 // What an effect does beyond the frame; kDone with read filled once the line
 // is over. drawn tells whether the screen needs no further frame.
-Step carryOut(lineedit::Effect effect, lineedit::State& state, AnswerKind kind, LineRead& read,
-              bool& drawn) {
+Step carryOut(Port& port, lineedit::Effect effect, lineedit::State& state, AnswerKind kind,
+              LineRead& read, bool& drawn) {
     drawn = false;
     switch (effect) {
         case lineedit::Effect::kLine:
-            finishRow(state, "\n");
+            finishRow(port, state, "\n");
             read = {LineRead::Outcome::kLine, state.line};
             return Step::kDone;
         case lineedit::Effect::kCancel:
-            finishRow(state, "^C\n");
+            finishRow(port, state, "^C\n");
             if (kind != AnswerKind::kCommand) {
                 read = {LineRead::Outcome::kCancel, {}};
                 return Step::kDone;
             }
             state = lineedit::startLine(state.utf8, state.prompt, std::move(state.recall));
             state.completesFileNames = kind == AnswerKind::kFileName;
-            terminal::writeBytes(lineedit::renderFresh(state, terminal::screenColumns()).bytes);
+            port.write(lineedit::renderFresh(state, port.columns()).bytes);
             drawn = true;
             return Step::kGoOn;
         case lineedit::Effect::kEnd: read = {LineRead::Outcome::kEnd, {}}; return Step::kDone;
         case lineedit::Effect::kClearScreen:
-            terminal::writeBytes("\x1b[H\x1b[2J" +
-                                 lineedit::renderFresh(state, terminal::screenColumns()).bytes);
+            port.write("\x1b[H\x1b[2J" + lineedit::renderFresh(state, port.columns()).bytes);
             drawn = true;
             return Step::kGoOn;
         case lineedit::Effect::kStop:
             // Back from the stop, the terminal reports a change of the screen
             // once it is the program's again: the line is drawn then.
-            terminal::stopAsTheTerminalWould();
+            port.stop();
             drawn = true;
             return Step::kGoOn;
-        case lineedit::Effect::kComplete: completeFileName(state); return Step::kGoOn;
+        case lineedit::Effect::kComplete: completeFileName(port, state); return Step::kGoOn;
         case lineedit::Effect::kRedraw: return Step::kGoOn;
     }
     return Step::kGoOn;
 }
 
 // Keys until one ends the line. Keys that came together are drawn once.
-LineRead editUntilDone(Session& session, lineedit::State& state, AnswerKind kind) {
-    draw(state);
+LineRead editUntilDone(Port& port, Session& session, lineedit::State& state, AnswerKind kind) {
+    draw(port, state);
     for (;;) {
         std::size_t at = 0;
         bool drawn = true;
         lineedit::Key key;
-        while (nextKey(session, at, key, state)) {
+        while (nextKey(port, session, at, key, state)) {
             LineRead read;
-            if (carryOut(lineedit::applyKey(state, key), state, kind, read, drawn) == Step::kDone) {
+            if (carryOut(port, lineedit::applyKey(state, key), state, kind, read, drawn) ==
+                Step::kDone) {
                 session.pending.erase(0, at);
                 return read;
             }
         }
         session.pending.clear();
         if (!drawn) {
-            draw(state);
+            draw(port, state);
         }
-        const terminal::Arrival arrival = terminal::readBytes(session.pending, -1);
-        if (arrival == terminal::Arrival::kEnd) {
+        const Arrival arrival = port.read(session.pending, -1);
+        if (arrival == Arrival::kEnd) {
             return {LineRead::Outcome::kEnd, {}};
         }
-        if (arrival == terminal::Arrival::kScreenChanged) {
-            draw(state);
+        if (arrival == Arrival::kScreenChanged) {
+            draw(port, state);
         }
     }
 }
 
 }  // namespace
 
-LineRead readLine(Session& session, const std::string& prompt, AnswerKind kind) {
+LineRead readLine(Port& port, Session& session, const std::string& prompt, AnswerKind kind) {
     if (kind == AnswerKind::kCommand && !session.earlierRunsRead) {
         session.earlierRunsRead = true;
-        std::vector<std::string> commands = earlierCommands(memoryh::history_file, session.utf8);
+        std::vector<std::string> commands = earlierCommands(session.utf8);
         for (const std::string& line : session.commands) {
             lineedit::remember(commands, line);
         }
@@ -161,9 +156,9 @@ LineRead readLine(Session& session, const std::string& prompt, AnswerKind kind) 
                                                                    : session.answers;
     lineedit::State state = lineedit::startLine(session.utf8, prompt, std::move(list));
     state.completesFileNames = kind == AnswerKind::kFileName;
-    terminal::takeForEditing();
-    LineRead read = editUntilDone(session, state, kind);
-    terminal::release();
+    port.takeRaw();
+    LineRead read = editUntilDone(port, session, state, kind);
+    port.giveBack();
     list = std::move(state.recall);
     if (read.outcome == LineRead::Outcome::kLine && kind != AnswerKind::kSecret) {
         lineedit::remember(list, read.line);
@@ -171,31 +166,9 @@ LineRead readLine(Session& session, const std::string& prompt, AnswerKind kind) 
     return read;
 }
 
-std::vector<std::string> earlierCommands(const std::string& fileName, bool utf8) {
-    const int fd = open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        return {};
-    }
-    struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(fd);
-        return {};
-    }
-    const auto size = static_cast<std::size_t>(status.st_size);
-    const std::size_t from = size > kHistoryTailBytes ? size - kHistoryTailBytes : 0;
-    std::string tail(size - from, '\0');
-    std::size_t got = 0;
-    while (got < tail.size()) {
-        const ssize_t done =
-            pread(fd, tail.data() + got, tail.size() - got, static_cast<off_t>(from + got));
-        if (done <= 0) {
-            break;
-        }
-        got += static_cast<std::size_t>(done);
-    }
-    close(fd);
-    tail.resize(got);
-    return lineedit::recallLinesFromTail(utf8, tail, from > 0, kEarlierCommands);
+std::vector<std::string> earlierCommands(bool utf8) {
+    const memoryh::Tail tail = memoryh::readTail(kHistoryTailBytes);
+    return lineedit::recallLinesFromTail(utf8, tail.bytes, tail.cut, kEarlierCommands);
 }
 
 std::vector<std::string> fileNameCandidates(const std::string& word, bool utf8) {

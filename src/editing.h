@@ -3,6 +3,10 @@
 // command lines of earlier runs from the history file, and the file names
 // that Tab completes. The console calls it with the prompt on the screen and
 // the kind of answer it reads; only where the editor runs (terminal.h).
+//
+// The terminal is reached only through a Port: the program gives the real
+// one (terminal::editorPort()), tests a fake that plays typed bytes and
+// keeps what is drawn.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +14,41 @@
 #include <vector>
 
 namespace editing {
+
+// --- The terminal as the editor sees it ------------------------------------
+
+enum class Arrival {
+    kBytes,          // some bytes were added
+    kNothingInTime,  // the wait ran out
+    kEnd,            // the terminal's input has ended
+    kScreenChanged,  // a resize, or back from a stop: draw the line again
+};
+
+class Port {
+public:
+    virtual ~Port() = default;
+
+    // Adds to into what the terminal sends, waiting at most timeoutMs (-1: as
+    // long as it takes).
+    virtual Arrival read(std::string& into, int timeoutMs) = 0;
+
+    // Writes bytes to the terminal at once.
+    virtual void write(const std::string& bytes) = 0;
+
+    // The window's width.
+    virtual std::size_t columns() = 0;
+
+    // Raw mode, with the signals that must give the terminal back, from
+    // takeRaw() to giveBack().
+    virtual void takeRaw() = 0;
+    virtual void giveBack() = 0;
+
+    // Ctrl-Z in raw mode: the program stops as the terminal would stop it,
+    // the settings given back first; returns once it runs again, and the next
+    // read reports a change of the screen once the terminal is the
+    // program's again.
+    virtual void stop() = 0;
+};
 
 // The kind of answer a read is for: it chooses the recall list (command lines
 // or answers) and whether Tab completes a file name.
@@ -41,16 +80,18 @@ struct Session {
 constexpr std::size_t kEarlierCommands = 1000;
 constexpr std::size_t kHistoryTailBytes = 64 * 1024;
 
-// Edits one line after prompt, the screen form of what stands before it on
-// its row, in raw mode, and adds the line to the recall list of its kind. At
-// the command prompt Ctrl-C drops the line and starts afresh; elsewhere it is
-// the outcome kCancel. The first command prompt of a run reads the command
-// lines of earlier runs from the history file.
-LineRead readLine(Session& session, const std::string& prompt, AnswerKind kind);
+// Edits one line on port after prompt, the screen form of what stands before
+// it on its row, in raw mode, and adds the line to the recall list of its
+// kind. At the command prompt Ctrl-C drops the line and starts afresh;
+// elsewhere it is the outcome kCancel. The line's row is ended on the screen
+// (with "\n", or "^C\n") except at kEnd. The first command prompt of a run
+// reads the command lines of earlier runs from the history file.
+LineRead readLine(Port& port, Session& session, const std::string& prompt, AnswerKind kind);
 
-// The command lines of earlier runs: the end of the history file fileName,
-// read whatever its size; none when it is missing or not a regular file.
-std::vector<std::string> earlierCommands(const std::string& fileName, bool utf8);
+// The command lines of earlier runs: the end of the history file (memory.h),
+// read whatever its size, without the first line it cuts; none when the file
+// is missing or not a regular file.
+std::vector<std::string> earlierCommands(bool utf8);
 
 // The names that complete word in the file system: those in word's folder
 // (the working one when it names none) that start with what follows the

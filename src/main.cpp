@@ -6,15 +6,14 @@
 // Every dialogue recovers a read of its own that failed before it returns, so
 // the command loop only ever meets a stream that is good or at its end.
 #include <errno.h>
-#include <fcntl.h>
 #include <getopt.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +27,7 @@
 #include "equation.h"
 #include "expression.h"
 #include "gencode.h"
+#include "launch.h"
 #include "memory.h"
 #include "version.h"
 
@@ -37,9 +37,6 @@ using console::lineEnd;
 using console::printMessage;
 using console::printNumber;
 using console::printPath;
-
-// The maker's web site; fixed page paths are appended to it.
-constexpr const char* kSiteAddress = "https://zentrocalc.example";
 
 // The shell prompt carries the program's title while it runs and is put back
 // to the usual Debian prompt when it ends.
@@ -52,50 +49,6 @@ constexpr int kFarewellPauseMs = 750;
 
 constexpr const char* kRightsNoticeStartUp = "Tutti i diritti sono riservati a Zentrocalc TM";
 constexpr const char* kRightsNoticeRedraw = "Tutti i diritti sono riservati a Zentrocalc\xA9";
-
-// The program must work the same where the shell, the terminal or the web
-// opener does nothing, so only the web pages at a terminal look at the result
-// (what system returns). What the commands say on the error channel (a
-// missing `open`, `clear` without a terminal) is kept off it too, since the
-// program never writes there. A stop (Ctrl-Z) while the shell is being
-// started could freeze the job for good, so stop signals are held until the
-// command is over.
-int runShell(const std::string& command) {
-    console::prepareForShell();
-    const int savedErrors = dup(STDERR_FILENO);
-    const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (devNull >= 0) {
-        dup2(devNull, STDERR_FILENO);
-        close(devNull);
-    }
-    int status = -1;
-    {
-        const console::StopSignalsHeld stopsHeld;
-        status = std::system(command.c_str());
-    }
-    if (savedErrors >= 0) {
-        dup2(savedErrors, STDERR_FILENO);
-        close(savedErrors);
-    }
-    return status;
-}
-
-bool succeeded(int shellStatus) {
-    return shellStatus != -1 && WIFEXITED(shellStatus) && WEXITSTATUS(shellStatus) == 0;
-}
-
-// The page opens with `open`, as always. At a terminal, where that did not
-// work (Linux has no `open` of its own), the platform's opener is tried, and
-// when none opened the page its address is shown, so that the user can.
-void openSitePage(const std::string& path) {
-    const std::string address = std::string(kSiteAddress) + path;
-    const int status = runShell("open " + address);
-    if (!console::atTerminal() || succeeded(status) || console::openInBrowser(address)) {
-        return;
-    }
-    std::cout << "Apri questo indirizzo nel browser: " << address;
-    lineEnd();
-}
 
 void printInvalidCommand(int leadingLineEnds) {
     lineEnd(leadingLineEnds);
@@ -153,10 +106,10 @@ std::string helpText() {
            "cartella di lavoro. Il manuale completo: man zentrocalc\n"
            "\n"
            "Segnala i problemi su: " +
-           kSiteAddress +
+           launch::kSiteAddress +
            "/feedback\n"
            "Sito del programma: " +
-           kSiteAddress + "\n";
+           launch::kSiteAddress + "\n";
 }
 
 // The name and version, the copyright line and the licence terms, in the
@@ -168,7 +121,7 @@ std::string versionText() {
            "Il programma si pu\xF2 usare cos\xEC com'\xE8, senza alcuna garanzia; copiarlo,\n"
            "modificarlo o ridistribuirlo richiede il permesso scritto di Zentrocalc.\n"
            "Termini e condizioni: " +
-           kSiteAddress + "/terms%20and%20conditions.md\n";
+           launch::kSiteAddress + "/terms%20and%20conditions.md\n";
 }
 
 enum class CommandLine { kSession, kHelp, kVersion, kMistake };
@@ -221,8 +174,9 @@ CommandLine readCommandLine(int argc, char** argv) {
     }
 }
 
-// The reason of a failed write of standard output, in words.
-std::string outputFailureReason(int error) {
+// The reason of a failed write of standard output or read of standard
+// input, in words.
+std::string systemErrorInWords(int error) {
     switch (error) {
         case ENOSPC: return "spazio esaurito sul dispositivo";
         case EDQUOT: return "quota del disco superata";
@@ -230,20 +184,21 @@ std::string outputFailureReason(int error) {
         case EPIPE: return "la pipe e' stata chiusa";
         case EIO: return "errore di input/output";
         case EBADF: return "lo standard output e' chiuso";
+        case EISDIR: return "\xE8 una cartella";
         default: return "errore di sistema " + std::to_string(error);
     }
 }
 
 // A run whose standard output could not be written, all of it or a part,
-// says so once on standard error and ends with status 1; a mistake on the
-// command line keeps its 2.
+// says so once on standard error and ends with status 1 (a session that
+// could not read its input too); a mistake on the command line keeps its 2.
 int exitStatus(int status) {
     const int error = console::outputError();
-    if (error == 0 || status != 0) {
+    if (error == 0 || status > 1) {
         return status;
     }
     std::cerr << "zentrocalc: impossibile scrivere lo standard output: "
-              << outputFailureReason(error) << "\n"
+              << systemErrorInWords(error) << "\n"
               << std::flush;
     return 1;
 }
@@ -251,7 +206,7 @@ int exitStatus(int status) {
 // The title assignment reaches only the child shell; at a terminal the
 // window gets the title through the terminal's own sequence too.
 void startUp() {
-    runShell(kTitlePromptCommand);
+    launch::runShell(kTitlePromptCommand);
     console::showTitle("Zentrocalc");
     printBanner(kRightsNoticeStartUp);
     lineEnd(2);
@@ -271,7 +226,7 @@ bool promptForCommand(std::string& line) {
 }
 
 void leave() {
-    runShell(kRestorePromptCommand);
+    launch::runShell(kRestorePromptCommand);
     std::cout << "Ok,sto uscendo...";
     lineEnd(2);
     console::pause(kFarewellPauseMs);
@@ -346,9 +301,9 @@ void showInformationPages() {
         return;
     }
     switch (page) {
-        case 1: openSitePage("/privacy.md"); break;
-        case 2: openSitePage("/terms%20and%20conditions.md"); break;
-        case 3: openSitePage("/programsfile/info"); break;
+        case 1: launch::openSitePage("/privacy.md"); break;
+        case 2: launch::openSitePage("/terms%20and%20conditions.md"); break;
+        case 3: launch::openSitePage("/programsfile/info"); break;
         default: printInvalidCommand(1); break;
     }
 }
@@ -372,7 +327,7 @@ void openSettings() {
 }
 
 void redrawScreen() {
-    runShell("clear");
+    launch::runShell("clear");
     printBanner(kRightsNoticeRedraw);
 }
 
@@ -397,7 +352,10 @@ void viewOrClearHistory() {
         // files get every byte. A view stopped by Ctrl-C or by a failed write
         // leaves nothing more to say.
         memoryh::load_history();
-        memoryh::printHistory(std::cout, historyViewForm());
+        const auto shown = memoryh::printHistory(std::cout, historyViewForm());
+        if (!shown && shown.reason == memoryh::Reason::kNoMemory) {
+            printMessage("Errore: memoria insufficiente per mostrare la cronologia");
+        }
     } else if (answer == "c") {
         memoryh::clear_history();
         console::forgetCommandLines();
@@ -1213,9 +1171,15 @@ bool fitsChartValue(double number) {
     return number < static_cast<double>(std::numeric_limits<int>::max()) + 1.0;
 }
 
+// The message for a chart that memory has no room for.
+constexpr const char* kChartNoMemory = "Errore: memoria insufficiente per il grafico";
+
 // Asks for values and labels until a number of -1 or less. False when input
-// ended first: the command then stops without a chart.
-bool readChartData(Charts::Data& data) {
+// ended first: the command then stops without a chart. A datum that memory
+// has no room for empties data and sets noRoom; the dialogue still reads its
+// data to their end, so that none of them reaches the command prompt, and no
+// chart is drawn.
+bool readChartData(Charts::Data& data, bool& noRoom) {
     std::string storage;
     for (;;) {
         console::printOnNewLine("Inerisci il dato numerico (o '-1' per finire l'inserimento) :");
@@ -1236,7 +1200,10 @@ bool readChartData(Charts::Data& data) {
         if (!console::readLineViewOrError(label, storage)) {
             return false;
         }
-        Charts::addDatum(data, label, static_cast<int>(number));
+        if (!noRoom && !Charts::addDatum(data, label, static_cast<int>(number))) {
+            noRoom = true;
+            data = Charts::Data{};  // its memory back for the reads to come
+        }
     }
 }
 
@@ -1274,7 +1241,12 @@ void drawChart() {
         }
     }
     Charts::Data data;
-    if (!readChartData(data)) {
+    bool noRoom = false;
+    if (!readChartData(data, noRoom)) {
+        return;
+    }
+    if (noRoom) {
+        printMessage(kChartNoMemory);
         return;
     }
     if (data.count == 0) {
@@ -1287,13 +1259,17 @@ void drawChart() {
     if (!drawn && drawn.reason == Charts::Reason::kZeroTotal) {
         std::cout << "Errore: il totale dei dati \xE8 0, le percentuali non si possono calcolare";
         lineEnd();
+    } else if (!drawn && drawn.reason == Charts::Reason::kNoMemory) {
+        printMessage(kChartNoMemory);
     }
 }
 
-// The interactive session, from the banner to the farewell. A session whose
-// output fails still runs every command it is given: its files and its
-// history are the user's work.
-void runSession() {
+// The interactive session, from the banner to the farewell; the run's status.
+// A session whose output fails still runs every command it is given: its
+// files and its history are the user's work. A standard input that could not
+// be read (a directory) ended there: that is said before the farewell, and
+// the status is 1, as other tools give.
+int runSession() {
     startUp();
     std::string line;
     bool firstPrompt = true;
@@ -1315,7 +1291,7 @@ void runSession() {
             // kept to record.
             printInvalidCommand(1);
         } else if (line == "helpsite") {
-            openSitePage("/feedback");
+            launch::openSitePage("/feedback");
         } else if (!controlgeneral::isOneorWord(line)) {
             printInvalidCommand(1);
         } else {
@@ -1353,23 +1329,52 @@ void runSession() {
         console::endCommand();
         lineEnd(2);
     }
+    const int inputError = console::inputError();
+    if (inputError != 0) {
+        std::cout << "Errore: impossibile leggere lo standard input: "
+                  << systemErrorInWords(inputError);
+        lineEnd(2);
+    }
     leave();
+    return inputError != 0 ? 1 : 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     // The console comes first, so that the help text too reaches a UTF-8
     // terminal in its screen form, and a failed write is recorded from the
     // first byte.
     console::start();
     int status = 0;
     switch (readCommandLine(argc, argv)) {
-        case CommandLine::kSession: runSession(); break;
+        case CommandLine::kSession: status = runSession(); break;
         case CommandLine::kHelp: console::printInLocaleCharset(helpText()); break;
         case CommandLine::kVersion: console::printInLocaleCharset(versionText()); break;
         case CommandLine::kMistake: status = 2; break;
     }
     console::finish();
     return exitStatus(status);
+}
+
+}  // namespace
+
+// The one place where an allocation failure that no part of the program
+// handles ends up: with too little memory to start (a tiny address-space
+// limit, where the console's buffers cannot be had), or to go on, the
+// program says so with one write of its own, past the buffers, and ends with
+// status 1 instead of aborting.
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        try {
+            console::finish();
+        } catch (const std::bad_alloc&) {
+            // The pending output is lost; the message still goes out.
+        }
+        static const char kMessage[] = "Errore: memoria insufficiente per eseguire Zentrocalc.\n";
+        if (write(STDOUT_FILENO, kMessage, sizeof kMessage - 1) < 0) {
+            // Nothing more can be said.
+        }
+        return 1;
+    }
 }

@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <thread>
 
@@ -326,12 +327,11 @@ std::uint64_t finishDigest(const Digest& digest) {
     return mixFinal(value);
 }
 
-// Reads the first length bytes of the file a chunk at a time, handing each
-// chunk to use; returns how many bytes there were (fewer when the file is
-// shorter now).
+// Reads the first length bytes of the file a chunk at a time into chunk (of
+// kChunkSize bytes), handing each chunk to use; returns how many bytes there
+// were (fewer when the file is shorter now).
 template <typename Use>
-std::uint64_t readFirstBytes(int fd, std::uint64_t length, Use use) {
-    char chunk[kChunkSize];
+std::uint64_t readFirstBytes(int fd, std::uint64_t length, char* chunk, Use use) {
     std::uint64_t done = 0;
     while (done < length) {
         const std::size_t wanted =
@@ -349,10 +349,10 @@ std::uint64_t readFirstBytes(int fd, std::uint64_t length, Use use) {
     return done;
 }
 
-bool firstBytesHaveDigest(int fd, std::uint64_t length, std::uint64_t expected) {
+bool firstBytesHaveDigest(int fd, std::uint64_t length, char* chunk, std::uint64_t expected) {
     Digest digest;
     const std::uint64_t read = readFirstBytes(
-        fd, length,
+        fd, length, chunk,
         [&digest](const char* bytes, std::size_t count) { addToDigest(digest, bytes, count); });
     return read == length && finishDigest(digest) == expected;
 }
@@ -367,9 +367,21 @@ struct HeldCharacter {
     int needed = 0;
 };
 
-// The view's block, with the character it holds in the UTF-8 form.
+// The view's block, with the character it holds in the UTF-8 form and the
+// chunk (kChunkSize bytes) that the file is read into where its bytes are not
+// read straight into the block.
 struct OutputBlock : outblock::Block {
+    char* chunk = nullptr;
     HeldCharacter held{};
+};
+
+// The memory a view works in: far too much for the stack of a program run
+// with a small one (a stack of 128 KiB runs bash, python and grep), so it is
+// allocated for each view. Not filled first: only the pages the view uses
+// are touched.
+struct ViewMemory {
+    char block[kBlockSize];
+    char chunk[kChunkSize];
 };
 
 using outblock::emit;
@@ -486,7 +498,7 @@ void putShown(OutputBlock& block, const char* bytes, std::size_t count, Shown sh
 // block.
 std::uint64_t putFirstBytes(int fd, std::uint64_t length, OutputBlock& block, Shown shown,
                             Digest* digest) {
-    char chunk[kChunkSize];
+    char* const chunk = block.chunk;
     std::uint64_t done = 0;
     char last = '\n';
     while (done < length && !block.failed) {
@@ -524,24 +536,46 @@ std::uint64_t putFirstBytes(int fd, std::uint64_t length, OutputBlock& block, Sh
     return done;
 }
 
+// True when the first length bytes of the file (of size bytes) end at a
+// line end of it: the last of them is a newline, or they are the whole file,
+// or the byte after them is the newline that an append puts after a last
+// line that had none.
+bool endsAtALineEnd(int fd, std::uint64_t length, std::uint64_t size) {
+    if (length == 0 || length == size) {
+        return true;
+    }
+    char around[2] = {0, 0};
+    return pread(fd, around, 2, static_cast<off_t>(length - 1)) == 2 &&
+           (around[0] == '\n' || around[1] == '\n');
+}
+
 // Puts a copy of the file when the file still starts with its bytes. When
 // the file is as it was at the load (or after this run's appends since), its
 // identity tells and nothing is read twice; otherwise the digest of the copy
 // is checked first. A copy is digested on its first view, in the same pass
 // that shows it. A copy never shown whose file another program changed since
 // the load, within the moment between a load and its view, is taken as the
-// file's first bytes now when the file is still the same and long enough.
+// file's first bytes now when the file is still the same, long enough, and
+// those bytes end at one of its line ends; otherwise it shows nothing. The
+// look and the bytes shown are taken under the shared turn, in which no
+// other run clears, rewrites or appends to the file: a view shows whole lines
+// of one state of it.
 void putCopy(FileCopy& copy, OutputBlock& block, Shown shown) {
     const Descriptor file{openRegularFile(O_RDONLY)};
+    if (file.fd < 0) {
+        return;
+    }
+    takeTurn(file.fd, LOCK_SH);
     FileIdentity now{};
-    if (file.fd < 0 || !identify(file.fd, now)) {
+    if (!identify(file.fd, now)) {
         return;
     }
     if (!sameIdentity(now, copy.seen)) {
+        const auto size = static_cast<std::uint64_t>(now.size);
         const bool stillThere =
-            copy.digested
-                ? firstBytesHaveDigest(file.fd, copy.length, copy.digest)
-                : sameFile(now, copy.seen) && static_cast<std::uint64_t>(now.size) >= copy.length;
+            copy.digested ? firstBytesHaveDigest(file.fd, copy.length, block.chunk, copy.digest)
+                          : sameFile(now, copy.seen) && size >= copy.length &&
+                                endsAtALineEnd(file.fd, copy.length, size);
         if (!stillThere) {
             return;
         }
@@ -688,8 +722,11 @@ void load_history() {
 }
 
 outcome::Status<Reason> printHistory(std::ostream& out, Shown shown) {
-    char bytes[kBlockSize];
-    OutputBlock block{{out, bytes, 0, false}};
+    const std::unique_ptr<ViewMemory> memory(new (std::nothrow) ViewMemory);
+    if (!memory) {
+        return outcome::failure<std::monostate>(Reason::kNoMemory);
+    }
+    OutputBlock block{{out, memory->block, 0, false}, memory->chunk};
     put(block, kHeading, sizeof kHeading - 1);
     std::size_t copy = 0;
     for (std::size_t entry = 0; entry <= function_history.size() && !block.failed; ++entry) {
@@ -712,6 +749,33 @@ outcome::Status<Reason> printHistory(std::ostream& out, Shown shown) {
 
 void print_history() {
     printHistory(std::cout, Shown::kAsTheyAre);
+}
+
+Tail readTail(std::size_t maxBytes) {
+    Tail tail;
+    const Descriptor file{openRegularFile(O_RDONLY)};
+    if (file.fd < 0) {
+        return tail;
+    }
+    const std::uint64_t size = fileSize(file.fd);
+    const std::uint64_t from = size > maxBytes ? size - maxBytes : 0;
+    try {
+        tail.bytes.resize(static_cast<std::size_t>(size - from));
+    } catch (const std::bad_alloc&) {
+        return tail;
+    }
+    std::size_t got = 0;
+    while (got < tail.bytes.size()) {
+        const ssize_t done = pread(file.fd, tail.bytes.data() + got, tail.bytes.size() - got,
+                                   static_cast<off_t>(from + got));
+        if (done <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(done);
+    }
+    tail.bytes.resize(got);
+    tail.cut = from > 0;
+    return tail;
 }
 
 void clear_history() {

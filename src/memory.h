@@ -93,12 +93,15 @@ enum class Reason {
     // failed, and once Ctrl-C cancels the command): the view stopped at the
     // block it refused.
     kOutputFailed,
+    // No memory for the view's buffers: nothing was written.
+    kNoMemory,
 };
 
 // Writes to out the heading "Cronologia delle funzioni: " and then the list,
 // one entry per line, in blocks of a fixed size. A copy whose bytes the file
 // no longer starts with (another run cleared or rewrote it) shows nothing.
-// Fails only when out does.
+// Fails when out does, or with kNoMemory when the view's buffers cannot be
+// had.
 outcome::Status<Reason> printHistory(std::ostream& out, Shown shown);
 
 // printHistory on standard output, every byte as it is.
@@ -106,5 +109,15 @@ void print_history();
 
 // Empties the list and the file.
 void clear_history();
+
+// The end of the file: at most its last maxBytes bytes, read whatever the
+// file's size, and whether its first line is cut (the file is longer). Empty
+// when the file is missing or not a regular file. For recall at the
+// terminal; it changes nothing in the list.
+struct Tail {
+    std::string bytes;
+    bool cut = false;
+};
+Tail readTail(std::size_t maxBytes);
 
 }  // namespace memoryh

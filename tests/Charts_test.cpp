@@ -4,11 +4,15 @@
 #include "Charts.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <filesystem>
 #include <limits>
 #include <sstream>
 #include <streambuf>
 
+#include "sandbox.h"
+#include "sanitizers.h"
 #include "test_support.h"
 
 namespace {
@@ -114,7 +118,7 @@ TEST(BarChart, APackedDataSetGivesBackEveryLabelAcrossItsBlocks) {
             i % 25000 == 0 ? sizes[(i / 25000) % 8] : static_cast<std::size_t>(8 + i % 9);
         const std::string label(size, static_cast<char>('a' + i % 26));
         const int value = i % 5;
-        Charts::addDatum(data, label, value);
+        ASSERT_TRUE(Charts::addDatum(data, label, value));
         lines += label + ": " + std::string(static_cast<std::size_t>(value), '*') + "\n";
     }
     EXPECT_EQ(data.count, 200000u);
@@ -144,6 +148,74 @@ TEST(Charts, AStreamThatRefusesBytesStopsTheChart) {
 TEST(Charts, EmptyListsPrintOnlyTheTitleLinesAndTheRule) {
     EXPECT_EQ(pie("T", {}, {}), "Grafico a torta: T\n" + kRule);
     EXPECT_EQ(bar("T", {}, {}), "Grafico a barre: T\nAsse X: x\nAsse Y: y\n" + kRule);
+}
+
+// --- The "5" command in the whole program ------------------------------------
+
+// The program run on input in a fresh directory with one resource limit:
+// what it printed and left in its history file.
+struct ChartRun {
+    sandbox::Result result;
+    std::string history;
+};
+
+ChartRun runChartSession(const std::string& input, int resource, rlim_t limit) {
+    const std::filesystem::path dir = sandbox::makeTemporaryDirectory("zentrocalc-chart-");
+    sandbox::Request request;
+    request.program = ZENTROCALC_PROGRAM;
+    request.directory = dir;
+    request.input = input;
+    request.limits = {{resource, limit}};
+    request.timeLimitSeconds = 60;
+    ChartRun run{sandbox::run(request), testsupport::readFile(dir / "function_history.txt")};
+    std::filesystem::remove_all(dir);
+    return run;
+}
+
+// Data that memory has no room for, under an address space of 32 MiB: the
+// dialogue reads them to their end (none reaches the command prompt or the
+// history), refuses the chart with a message, and the session goes on.
+TEST(ChartCommand, DataBiggerThanMemoryAreRefusedAndTheSessionGoesOn) {
+#ifdef ZENTROCALC_ADDRESS_SANITIZER
+    GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
+#else
+    std::string labelsOfAMebibyte = "5\nBarre\nt\nx\ny\n";
+    for (int i = 0; i < 200; ++i) {
+        labelsOfAMebibyte += "3\n" + std::string(std::size_t{1} << 20, 'L') + "\n";
+    }
+    std::string aMillionValues = "5\ntorta\nt\n";
+    for (int i = 0; i < 1000000; ++i) {
+        aMillionValues += std::to_string(i % 50) + "\netichetta " + std::to_string(i) + "\n";
+    }
+    struct Case {
+        const char* what;
+        const std::string& data;
+    };
+    const Case cases[] = {
+        {"200 labels of 1 MiB", labelsOfAMebibyte},
+        {"1,000,000 values", aMillionValues},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ChartRun run = runChartSession(c.data + "-1\nh\nx\n", RLIMIT_AS, rlim_t{32} << 20);
+        EXPECT_TRUE(sandbox::exitedWith(run.result, 0)) << sandbox::describeEnd(run.result);
+        EXPECT_EQ(run.result.errors, "");
+        const std::size_t refused = run.result.output.find(
+            ":\nErrore: memoria insufficiente per il grafico\n\n\nCosa vuoi fare?");
+        EXPECT_NE(refused, std::string::npos);
+        EXPECT_NE(run.result.output.find("Per eseguire una comando", refused), std::string::npos);
+        EXPECT_EQ(run.history, "5\nh\nx\n");
+    }
+#endif
+}
+
+// A stack of 128 KiB runs bash, python and grep: a chart is drawn there too,
+// as it is gathered off the stack.
+TEST(ChartCommand, AChartIsDrawnUnderASmallStack) {
+    const ChartRun run =
+        runChartSession("5\nBarre\nt\nx\ny\n3\nuno\n-1\nx\n", RLIMIT_STACK, rlim_t{128} << 10);
+    EXPECT_TRUE(sandbox::exitedWith(run.result, 0)) << sandbox::describeEnd(run.result);
+    EXPECT_NE(run.result.output.find("uno: ***\n"), std::string::npos);
 }
 
 }  // namespace

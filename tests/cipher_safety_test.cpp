@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -25,6 +26,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "file_bytes.h"
@@ -228,6 +230,136 @@ TEST_F(ProgramRun, ExistingOutputTheUserCouldNotWriteIsRefusedAndLeftAsItWas) {
             EXPECT_EQ(readFile(dir / "out"), "old content");
         }
         EXPECT_EQ(namesInRun(), (std::set<std::string>{"in", "out"}));
+    }
+}
+
+// --- Sticky folders ----------------------------------------------------------
+
+// Sets kernel settings (files below /proc/sys) for its life and puts the old
+// values back after. Every test run on the machine that changes them takes
+// turns through one lock file, so that no run puts a value back while
+// another still needs its own.
+class KernelSettings {
+public:
+    explicit KernelSettings(const std::vector<std::pair<std::string, std::string>>& wanted) {
+        const fs::path lock = fs::temp_directory_path() / "zentrocalc-kernel-settings.lock";
+        lock_ = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (lock_ < 0 || flock(lock_, LOCK_EX) != 0) {
+            return;
+        }
+        for (const auto& [path, value] : wanted) {
+            const std::string old = readFile(path);
+            if (old.empty() || !put(path, value)) {
+                return;
+            }
+            saved_.emplace_back(path, old);
+        }
+        set_ = true;
+    }
+    ~KernelSettings() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            EXPECT_TRUE(put(it->first, it->second)) << it->first;
+        }
+        if (lock_ >= 0) {
+            close(lock_);
+        }
+    }
+    KernelSettings(const KernelSettings&) = delete;
+    KernelSettings& operator=(const KernelSettings&) = delete;
+
+    bool set() const {
+        return set_;
+    }
+
+private:
+    static bool put(const std::string& path, const std::string& value) {
+        const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        const bool written =
+            fd >= 0 && write(fd, value.data(), value.size()) == static_cast<ssize_t>(value.size());
+        if (fd >= 0) {
+            close(fd);
+        }
+        return written && readFile(path).rfind(value, 0) == 0;
+    }
+
+    int lock_ = -1;
+    bool set_ = false;
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+// In a sticky folder (/tmp-like) with the kernel's link protections on, as
+// Debian sets them, an output name is refused where the kernel would refuse
+// a shell's redirection to it: another user's symbolic link, dangling or
+// not, and another user's file in a folder open to all, or to its group at
+// protected_regular=2. The folder owner's own links and files are written as
+// anywhere else. The protections hold for root too, so the program runs as
+// the test does.
+TEST_F(ProgramRun, StickyFolderOutputIsRefusedWhereTheKernelWouldRefuseToOpenIt) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give links and files to another user and to set the "
+                        "kernel's link protections";
+    }
+    const KernelSettings protections(
+        {{"/proc/sys/fs/protected_symlinks", "1\n"}, {"/proc/sys/fs/protected_regular", "2\n"}});
+    if (!protections.set()) {
+        GTEST_SKIP() << "the kernel's link protections cannot be set here";
+    }
+    enum class Name { kLinkToTheVictim, kLinkToNothing, kFile };
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        Name name;
+        uid_t owner;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"another user's link to a file the user may write", 01777, Name::kLinkToTheVictim, kNobody,
+         true},
+        {"another user's link to nothing", 01777, Name::kLinkToNothing, kNobody, true},
+        {"another user's file, folder open to all", 01777, Name::kFile, kNobody, true},
+        {"another user's file, folder open to its group", 01770, Name::kFile, kNobody, true},
+        {"the folder owner's link", 01777, Name::kLinkToTheVictim, 0, false},
+        {"the folder owner's file", 01777, Name::kFile, 0, false},
+    };
+    writeFile(dir / "in", "secret text\n");
+    const fs::path shared = dir / "shared";
+    const fs::path name = shared / "name";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(shared);
+        fs::remove(dir / "created");
+        fs::create_directory(shared);
+        ASSERT_EQ(chmod(shared.c_str(), c.folderMode), 0);
+        writeFile(dir / "victim", "the victim's");
+        switch (c.name) {
+            case Name::kLinkToTheVictim: fs::create_symlink(dir / "victim", name); break;
+            case Name::kLinkToNothing: fs::create_symlink(dir / "created", name); break;
+            case Name::kFile:
+                writeFile(name, "theirs");
+                ASSERT_EQ(chmod(name.c_str(), 0666), 0);
+                break;
+        }
+        ASSERT_EQ(lchown(name.c_str(), c.owner, c.owner == 0 ? 0 : kNoGroup), 0);
+        const sandbox::Result run = runProgram(encryptAnswers("in", "shared/name", "Key"));
+        expectCleanEnd(run);
+        const std::string encrypted = xorWithKey("secret text\n", "Key");
+        if (c.refused) {
+            EXPECT_NE(run.output.find(kUnwritable + kPromptAgain), std::string::npos) << run.output;
+            EXPECT_EQ(readFile(dir / "victim"), "the victim's");
+            EXPECT_FALSE(fs::exists(dir / "created"));
+            EXPECT_EQ(fs::symlink_status(name).type(),
+                      c.name == Name::kFile ? fs::file_type::regular : fs::file_type::symlink);
+            if (c.name == Name::kFile) {
+                EXPECT_EQ(readFile(name), "theirs");
+            }
+        } else {
+            EXPECT_NE(run.output.find(kSuccess), std::string::npos) << run.output;
+            EXPECT_EQ(readFile(c.name == Name::kFile ? name : dir / "victim"), encrypted);
+        }
+        struct stat status {};
+        ASSERT_EQ(lstat(name.c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, c.owner);
+        EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
     }
 }
 
@@ -618,6 +750,66 @@ TEST_F(ProgramRun, InputThatChangesWhileItIsReadLeavesTheOldOutput) {
             EXPECT_NE(run.output.find(kUnreadable + kPromptAgain), std::string::npos) << run.output;
             EXPECT_EQ(readFile(dir / "out"), "old");
             EXPECT_EQ(namesInRun(), (std::set<std::string>{"in", "out"}));
+        }
+        EXPECT_TRUE(changed) << "the work always ended before the program could be stopped";
+    }
+}
+
+// The output's folder, renamed and replaced by a link to another folder
+// while the work runs, still gets the output under its new name, or keeps
+// its old output when the work fails; no temporary file is left in either
+// folder, and nothing lands in the other one.
+TEST_F(ProgramRun, FolderReplacedByALinkDuringTheWorkGetsTheOutputOrKeepsItsOwn) {
+    constexpr std::uintmax_t kSize = std::uintmax_t{64} << 20;
+    struct Case {
+        const char* what;
+        bool inputCut;
+    };
+    const Case cases[] = {
+        {"the work ends well", false},
+        {"the input is cut meanwhile", true},
+    };
+    const std::string complete = xorWithKey(std::string(kSize, '\0'), "Key");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool changed = false;
+        for (int attempt = 0; attempt < 5 && !changed; ++attempt) {
+            for (const char* folder : {"sub", "moved", "elsewhere"}) {
+                fs::remove_all(dir / folder);
+            }
+            fs::create_directory(dir / "sub");
+            fs::create_directory(dir / "elsewhere");
+            writeFile(dir / "sub" / "out", "old");
+            writeFile(dir / "in", "");
+            fs::resize_file(dir / "in", kSize);
+            RunOptions options;
+            options.whileRunning = [&](const sandbox::Running& running) {
+                if (stoppedDuringTheWork(running, dir / "sub")) {
+                    fs::rename(dir / "sub", dir / "moved");
+                    fs::create_directory_symlink("elsewhere", dir / "sub");
+                    if (c.inputCut) {
+                        fs::resize_file(dir / "in", 1 << 20);
+                    }
+                    changed = true;
+                }
+                kill(running.pid, SIGCONT);
+            };
+            const sandbox::Result run = runProgram(encryptAnswers("in", "sub/out", "Key"), options);
+            if (!changed) {
+                continue;  // the work ended before it could be stopped
+            }
+            expectCleanEnd(run);
+            if (c.inputCut) {
+                EXPECT_NE(run.output.find(kUnreadable + kPromptAgain), std::string::npos)
+                    << run.output;
+                EXPECT_EQ(readFile(dir / "moved" / "out"), "old");
+            } else {
+                EXPECT_NE(run.output.find(kSuccess), std::string::npos) << run.output;
+                EXPECT_TRUE(readFile(dir / "moved" / "out") == complete);
+            }
+            EXPECT_EQ(
+                std::distance(fs::directory_iterator(dir / "moved"), fs::directory_iterator()), 1);
+            EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
         }
         EXPECT_TRUE(changed) << "the work always ended before the program could be stopped";
     }

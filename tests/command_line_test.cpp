@@ -5,6 +5,7 @@
 // themselves are pinned by the cases in tests/transcripts/options/; here
 // they are read from there.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "case_files.h"
 #include "file_bytes.h"
 #include "sandbox.h"
+#include "sanitizers.h"
 
 namespace fs = std::filesystem;
 
@@ -130,6 +132,59 @@ TEST_F(InAFreshDirectory, ASessionWhoseOutputFailsStillRunsItsCommandsAndEndsWit
         EXPECT_EQ(filebytes::readFile(dir_ / casefiles::kHistoryFile), "a\nn\nx\n");
         EXPECT_EQ(fs::file_size(dir_ / "out.txt"), 5u) << "the cipher wrote no output";
     }
+}
+
+// A standard input that cannot be read (a directory) is not an ordinary end
+// of input: the run says so before its farewell and ends with status 1.
+TEST_F(InAFreshDirectory, AStandardInputThatCannotBeReadIsReportedWithStatus1) {
+    sandbox::Request request = requestIn(dir_, {}, "");
+    request.prefix = {kShell, "-c", "exec \"$0\" <."};
+    const sandbox::Result run = sandbox::run(request);
+    EXPECT_TRUE(sandbox::exitedWith(run, 1)) << sandbox::describeEnd(run);
+    EXPECT_EQ(run.errors, "");
+    const std::string expected =
+        "Cosa vuoi fare?\n\nPath: \n\n"
+        "Errore: impossibile leggere lo standard input: \xE8 una cartella\n\n"
+        "Ok,sto uscendo...\n\n";
+    EXPECT_TRUE(
+        run.output.size() > expected.size() &&
+        run.output.compare(run.output.size() - expected.size(), expected.size(), expected) == 0)
+        << run.output;
+}
+
+// Under an address-space limit too small to start, the program says so and
+// ends with status 1 instead of aborting. The limits are tried upwards from
+// one where the system cannot even load it (status 127, before any of its
+// code runs) to one where the session runs; at each, it must do one of the
+// three, and at least one must give the message.
+TEST_F(InAFreshDirectory, TooLittleMemoryToStartIsSaidWithStatus1) {
+#ifdef ZENTROCALC_ADDRESS_SANITIZER
+    GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
+#else
+    const std::string message = "Errore: memoria insufficiente per eseguire Zentrocalc.\n";
+    int said = 0;
+    for (rlim_t limit = rlim_t{4} << 20; limit <= rlim_t{16} << 20; limit += rlim_t{128} << 10) {
+        SCOPED_TRACE(std::to_string(limit >> 10) + " KiB");
+        sandbox::Request request = requestIn(dir_, {}, "x\n");
+        request.limits = {{RLIMIT_AS, limit}};
+        const sandbox::Result run = sandbox::run(request);
+        if (sandbox::exitedWith(run, 127)) {
+            continue;  // not loaded
+        }
+        if (sandbox::exitedWith(run, 0)) {
+            EXPECT_GT(said, 0) << "started without ever saying that memory was short";
+            break;
+        }
+        EXPECT_TRUE(sandbox::exitedWith(run, 1)) << sandbox::describeEnd(run);
+        EXPECT_EQ(run.errors, "");
+        EXPECT_TRUE(
+            run.output.size() >= message.size() &&
+            run.output.compare(run.output.size() - message.size(), message.size(), message) == 0)
+            << run.output;
+        ++said;
+    }
+    EXPECT_GT(said, 0);
+#endif
 }
 
 // Once standard output has failed, nothing can reach anyone: a password of

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
 #include <set>
@@ -386,6 +388,71 @@ TEST_F(Cipher, NewOutputGetsTheUsualModeForTheUmask) {
     EXPECT_EQ(status.st_mode & 07777, 0644u);
 }
 
+// What a command printed on standard output; false when it failed.
+bool commandOutput(const std::string& command, std::string& printed) {
+    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) {
+        return false;
+    }
+    printed.clear();
+    char chunk[4096];
+    for (std::size_t got; (got = fread(chunk, 1, sizeof chunk, pipe)) > 0;) {
+        printed.append(chunk, got);
+    }
+    return pclose(pipe) == 0;
+}
+
+// The file's ACL as getfacl writes it, without the header that names it.
+std::string aclOf(const std::string& file) {
+    std::string acl;
+    EXPECT_TRUE(commandOutput("getfacl --omit-header '" + file + "'", acl)) << file;
+    return acl;
+}
+
+// A new output gets exactly what a plain new file of its folder gets: the
+// folder's default ACL, masked by the mode 0666 as for any new file, and no
+// permission the cipher adds on top. A folder whose default ACL gives the
+// group and others nothing keeps the deciphered text from them; a named
+// user's entry keeps its writing.
+TEST_F(Cipher, NewOutputGetsTheDefaultAclOfItsFolder) {
+    std::string ignored;
+    fs::create_directory("probe");
+    if (!commandOutput("setfacl -d -m u::rw probe", ignored)) {
+        GTEST_SKIP() << "no default ACLs here, or no setfacl";
+    }
+    struct Case {
+        const char* what;
+        const char* defaults;  // setfacl -d -m entries for the folder
+    };
+    const Case cases[] = {
+        {"nothing for the group and others", "u::rw,g::-,o::-"},
+        {"a named user may write", "u::rw,g::r,o::-,u:1:rw"},
+        {"everyone may read", "u::rw,g::r,o::r"},
+    };
+    writeFile("in", "secret text\n");
+    struct UsualMask {
+        mode_t old = umask(022);
+        ~UsualMask() {
+            umask(old);
+        }
+    } const mask;
+    int folder = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string place = "folder" + std::to_string(folder++);
+        fs::create_directory(place);
+        ASSERT_TRUE(
+            commandOutput(std::string("setfacl -d -m ") + c.defaults + " " + place, ignored));
+        const int plain = ::open((place + "/plain").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        ASSERT_GE(plain, 0);
+        ::close(plain);
+        EXPECT_EQ(encrypt("in", place + "/out", "Key"), kDone);
+        EXPECT_EQ(aclOf(place + "/out"), aclOf(place + "/plain"));
+        EXPECT_EQ(fs::status(place + "/out").permissions(),
+                  fs::status(place + "/plain").permissions());
+    }
+}
+
 TEST_F(Cipher, SameFileUnderAnyNameIsTransformedInPlace) {
     const std::string data = "secret data\n";
     struct Case {
@@ -471,6 +538,44 @@ TEST_F(Cipher, InputWhoseSizeIsNotWhatCanBeReadIsRefused) {
     if (tried == 0) {
         GTEST_SKIP() << "no file here reports a size other than its content's";
     }
+}
+
+// Runs body in a child process and returns its exit status, or -1 when it
+// did not exit by itself; what body sets up (limits) dies with the child.
+int exitStatusInChild(const std::function<int()>& body) {
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(body());
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+// /proc/self/pagemap states 0 bytes and holds about 256 GiB: it is refused at
+// its first block, with nothing written. The child's file-size limit only
+// bounds a read that would go on: such a read fails the write instead.
+TEST_F(Cipher, InputHoldingMoreThanItsSizeIsRefusedAtOnce) {
+    const char* const path = "/proc/self/pagemap";
+    const int probe = ::open(path, O_RDONLY);
+    if (probe < 0) {
+        GTEST_SKIP() << path << " cannot be read here";
+    }
+    ::close(probe);
+    constexpr int kFailedToSetUp = 100;
+    const int status = exitStatusInChild([path] {
+        const rlimit limit{rlim_t{16} << 20, rlim_t{16} << 20};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            return kFailedToSetUp;
+        }
+        const Outcome outcome = encrypt(path, "out", "Key");
+        return outcome ? static_cast<int>(*outcome) : 99;
+    });
+    ASSERT_NE(status, kFailedToSetUp);
+    EXPECT_EQ(status, static_cast<int>(Reason::kUnreadableInput));
+    EXPECT_EQ(namesHere(), std::set<std::string>{});
 }
 
 // Needs about 2 GiB of free disk and some seconds, so it runs only when

@@ -17,7 +17,7 @@
 #include <utility>
 
 #include "console.h"
-#include "terminal.h"
+#include "inputbuffer.h"
 
 namespace heldreads {
 
@@ -25,7 +25,7 @@ namespace heldreads {
 // hands them out in reads: an answer then lies whole in the held bytes, or
 // runs past their end. The first piece is held from the start, as the bytes
 // after the command line are when a dialogue begins.
-class PiecedInput : public terminal::InputBuffer {
+class PiecedInput : public inputbuffer::InputBuffer {
 public:
     void reset(std::string bytes, std::size_t piece) {
         bytes_ = std::move(bytes);

@@ -175,4 +175,19 @@ TEST_F(HistoryFile, AViewOfALargeHistoryFitsInASmallMemory) {
 #endif
 }
 
+// A stack of 128 KiB runs bash, python and grep: "@" runs there too, as it
+// keeps its buffers off the stack, with a history longer than its block.
+TEST_F(HistoryFile, AViewRunsUnderASmallStack) {
+    std::string history;
+    for (int i = 0; history.size() < (1u << 20); ++i) {
+        history += std::to_string(i) + std::string(100, 'a') + "\n";
+    }
+    writeFile(work / kHistoryFile, history);
+    sandbox::Request request = programIn(work, "@\nv\nx\n");
+    request.limits = {{RLIMIT_STACK, rlim_t{128} << 10}};
+    const sandbox::Result result = sandbox::run(request);
+    expectCleanEnd(result);
+    EXPECT_NE(result.output.find(kHeading + "@\n" + history + "@\n\n"), std::string::npos);
+}
+
 }  // namespace

@@ -543,7 +543,7 @@ TEST_F(EarlierRuns, AHugeHistoryFileGivesItsNewestLinesOnly) {
         history += "comando " + std::to_string(i) + "\n";
     }
     testsupport::writeFile("function_history.txt", history);
-    const std::vector<std::string> lines = editing::earlierCommands("function_history.txt", true);
+    const std::vector<std::string> lines = editing::earlierCommands(true);
     ASSERT_FALSE(lines.empty());
     EXPECT_LE(lines.size(), editing::kEarlierCommands);
     EXPECT_EQ(lines.back(), "comando 199999");
@@ -552,14 +552,26 @@ TEST_F(EarlierRuns, AHugeHistoryFileGivesItsNewestLinesOnly) {
     EXPECT_EQ(lines.size(), 200000 - first);
 }
 
+// The tail read starts inside a line: what it has of that line is a fragment
+// of an older command ("h" of "xh" here), never recalled.
+TEST_F(EarlierRuns, TheLineThatTheTailCutsIsNotRecalled) {
+    std::string history = "xh\n";
+    while (history.size() < editing::kHistoryTailBytes + 1) {
+        history += "k\n";
+    }
+    ASSERT_EQ(history.size(), editing::kHistoryTailBytes + 1);
+    testsupport::writeFile("function_history.txt", history);
+    EXPECT_EQ(editing::earlierCommands(true), (std::vector<std::string>{"k"}));
+}
+
 TEST_F(EarlierRuns, OnlyARegularFileIsRead) {
-    EXPECT_TRUE(editing::earlierCommands("function_history.txt", true).empty());
+    EXPECT_TRUE(editing::earlierCommands(true).empty());
     ASSERT_EQ(mkfifo("function_history.txt", 0600), 0);
-    EXPECT_TRUE(editing::earlierCommands("function_history.txt", true).empty());
+    EXPECT_TRUE(editing::earlierCommands(true).empty());
     testsupport::writeFile("altro.txt", "h\n");
     ASSERT_EQ(unlink("function_history.txt"), 0);
     ASSERT_EQ(symlink("altro.txt", "function_history.txt"), 0);
-    EXPECT_TRUE(editing::earlierCommands("function_history.txt", true).empty());
+    EXPECT_TRUE(editing::earlierCommands(true).empty());
 }
 
 }  // namespace

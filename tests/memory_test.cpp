@@ -118,6 +118,42 @@ TEST_F(History, ACopyShowsAgainOnlyWhileTheFileStartsWithItsBytes) {
     }
 }
 
+// Another run may clear and refill the file between a load and its view:
+// the copy, never shown, then shows the file's first bytes only where they
+// end at one of its line ends, so that the view holds whole lines of one
+// state of the file, and nothing otherwise.
+TEST_F(History, ACopyRefilledBeforeItsViewShowsOnlyWholeLines) {
+    struct Case {
+        const char* what;
+        const char* atTheLoad;
+        const char* atTheView;
+        const char* copyShown;
+    };
+    const Case cases[] = {
+        {"cleared, refilled with longer lines", "L1\nL2\n", "longer line\nmore\n", ""},
+        {"cleared, refilled with lines ending where the copy did", "L1\nL2\n", "abcde\nfg\n",
+         "abcde\n"},
+        {"another run appended", "L1\nL2\n", "L1\nL2\nx\n", "L1\nL2\n"},
+        {"another run appended after a last line without a newline", "L1\nL2", "L1\nL2\nx\n",
+         "L1\nL2\n"},
+        {"cleared, refilled with as many bytes", "L1\nL2\n", "abcdef", "abcdef\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memoryh::function_history.clear();
+        memoryh::file_copies.clear();
+        writeFile(memoryh::history_file, c.atTheLoad);
+        const std::string shown = runWithConsole([&c] {
+            memoryh::load_history();
+            writeFile(memoryh::history_file, c.atTheView);
+            const timespec times[2] = {{1000, 0}, {1000, 0}};
+            utimensat(AT_FDCWD, memoryh::history_file.c_str(), times, 0);
+            memoryh::print_history();
+        });
+        EXPECT_EQ(shown, std::string(kHeading) + c.copyShown);
+    }
+}
+
 // At a terminal the view shows control characters instead of sending them:
 // C0 as ^X, DEL as ^?, C1 as <XX>; the line end, the tab and every other
 // byte (Latin-1 letters, UTF-8, the lead byte of an encoded C1) as they are.

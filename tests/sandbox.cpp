@@ -68,6 +68,9 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (request.nonBlockingInput && fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK) != 0) {
+        _exit(126);
+    }
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
     for (int signal = 1; signal < NSIG; ++signal) {

@@ -47,6 +47,9 @@ struct Request {
     // reads while the program runs (Running's toProgram and fromProgram),
     // and input is not used. Standard error still goes to a file.
     bool pipes = false;
+    // True: standard input's file is set not to wait (O_NONBLOCK), as a
+    // caller that shares it may leave it.
+    bool nonBlockingInput = false;
 };
 
 struct Result {

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -41,11 +42,6 @@ constexpr int kDeadlineMs = 10000;
 
 const char* const kUp = "\x1b[A";
 const char* const kLeft = "\x1b[D";
-const char* const kHome = "\x1b[H";
-const char* const kEnd = "\x1b[F";
-const char* const kRight = "\x1b[C";
-const char* const kDown = "\x1b[B";
-const char* const kDelete = "\x1b[3~";
 
 // A whole session may take this long before its program is ended.
 constexpr double kSessionLimitSeconds = 60;
@@ -66,6 +62,9 @@ public:
         // The search path: by default none of the shell's commands exist.
         std::string path = "/nonexistent";
         std::vector<int> ignored;  // signals the program inherits ignored
+        // Makes the files of the session in its directory, before the
+        // program starts: a file written later may be read half written.
+        std::function<void(const fs::path&)> prepare;
     };
 
     // Under a terminal, TERM is term and the program gets argument, if any.
@@ -75,6 +74,9 @@ public:
 
     Session(Kind kind, const char* locale, Options options)
         : dir(sandbox::makeTemporaryDirectory("zentrocalc-term-")), options_(std::move(options)) {
+        if (options_.prepare) {
+            options_.prepare(dir);
+        }
         if (kind == Kind::kTerminal) {
             startUnderTerminal(locale);
         } else {
@@ -397,6 +399,18 @@ private:
 constexpr const char* kUtf8Locale = "C.UTF-8";
 const char* const kPrompt = "Cosa vuoi fare?\r\n\r\nPath: ";
 
+// A session under a terminal whose directory holds files (name and bytes)
+// from the start.
+Session::Options withFiles(std::vector<std::pair<std::string, std::string>> files) {
+    Session::Options options;
+    options.prepare = [files = std::move(files)](const fs::path& dir) {
+        for (const auto& [name, bytes] : files) {
+            filebytes::writeFile(dir / name, bytes);
+        }
+    };
+    return options;
+}
+
 bool sameSettings(const struct termios& a, const struct termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
            a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
@@ -464,10 +478,10 @@ TEST(AtATerminal, TheHistoryViewShowsControlCharactersInsteadOfSendingThem) {
     for (const Case& c : {Case{kUtf8Locale, "\xC3\xA8", "\xe6\x97\xa5\xe6\x9c\xac"},
                           Case{"C", "\xE8", "\xe6\xa5\xe6\xac"}}) {
         SCOPED_TRACE(c.locale);
-        Session session(Session::Kind::kTerminal, c.locale);
-        filebytes::writeFile(session.dir / "function_history.txt",
-                             "\x1b]52;c;ZXZpbA==\x07\x1b[8mnascosto\x9b"
-                             "2J\xe8\n");
+        Session session(Session::Kind::kTerminal, c.locale,
+                        withFiles({{"function_history.txt",
+                                    "\x1b]52;c;ZXZpbA==\x07\x1b[8mnascosto\x9b"
+                                    "2J\xe8\n"}}));
         ASSERT_TRUE(session.waitForEditor(kPrompt));
         session.type("\xe6\x97\xa5\xe6\x9c\xac\r");
         ASSERT_TRUE(session.waitFor("Funzione non valida.Riprova"));
@@ -507,90 +521,6 @@ TEST(AtATerminal, CtrlDInADialogueWithoutTheEditorEndsTheRunAtTheNextPrompt) {
     EXPECT_TRUE(session.waitFor("Ok,sto uscendo..."));
     EXPECT_EQ(session.exitStatus(), 0);
     EXPECT_EQ(session.history(), "a\n");
-}
-
-// A typed expression, edited before Enter: the dialogue reads the edited line.
-TEST(AtATerminal, EditingKeysChangeTheLineTheDialogueReads) {
-    struct Case {
-        std::string keys;
-        const char* result;
-    };
-    const std::vector<Case> cases = {
-        {std::string("2*35") + kLeft + "\x7f" + "4", "Risultato: 90\r\n"},
-        {std::string("9") + kHome + "1" + kEnd + "+1", "Risultato: 20\r\n"},
-        {std::string("55\x01\x0b") + "7*6", "Risultato: 42\r\n"},
-        {std::string("1+2\x15") + "8", "Risultato: 8\r\n"},
-        {std::string("12") + kLeft + "\x04", "Risultato: 1\r\n"},
-        {std::string("2 99\x17\x08") + "*3", "Risultato: 6\r\n"},
-        // One character, two bytes: one Backspace takes it whole.
-        {std::string("7\xC3\xA9\x08") + "+1", "Risultato: 8\r\n"},
-        {std::string("6\xC3\xA9") + kLeft + kLeft + "9" + kEnd + "\x7f", "Risultato: 96\r\n"},
-        // Unknown sequences (F5, F1, Ctrl-Right) are dropped whole.
-        {std::string("2\x1b[15~\x1bOP\x1b[1;5C+2"), "Risultato: 4\r\n"},
-        {std::string("12\x01\x05") + "+3", "Risultato: 15\r\n"},
-        {std::string("123") + kHome + kRight + kDelete, "Risultato: 13\r\n"},
-        // Down past the last answer recalled gives back the line being typed.
-        {std::string("5") + kUp + kDown + "+1", "Risultato: 6\r\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.result);
-        Session session(Session::Kind::kTerminal, kUtf8Locale);
-        ASSERT_TRUE(openExpressionDialogue(session));
-        session.type(c.keys + "\r");
-        EXPECT_TRUE(session.waitFor(c.result));
-        ASSERT_TRUE(session.waitForEditor(kPrompt));
-        session.type("\x04");
-        EXPECT_EQ(session.exitStatus(), 0);
-        EXPECT_EQ(session.history(), "e\n");
-    }
-}
-
-// Ctrl-L clears the screen and draws the prompt and the line at its top; the
-// line stays as it was, cursor included.
-TEST(AtATerminal, CtrlLRedrawsThePromptWithTheLineOnAClearScreen) {
-    Session session(Session::Kind::kTerminal, kUtf8Locale);
-    ASSERT_TRUE(openExpressionDialogue(session));
-    session.type(std::string("12+3") + kLeft);
-    ASSERT_TRUE(session.waitFor("12+3\x1b[K"));
-    session.type("\x0c");
-    EXPECT_TRUE(
-        session.waitFor("\x1b[H\x1b[2JInserisci l'espressione: \r"
-                        "Inserisci l'espressione: 12+3\x1b[K\r\x1b[28C"));
-    session.type("4\r");
-    EXPECT_TRUE(session.waitFor("Risultato: 55\r\n"));
-    ASSERT_TRUE(session.waitForEditor(kPrompt));
-    session.type("\x04");
-    EXPECT_EQ(session.exitStatus(), 0);
-}
-
-// A line longer than the screen scrolls sideways and stays editable, also
-// across a change of the window's size.
-TEST(AtATerminal, ALongLineStaysEditableAcrossAResize) {
-    Session session(Session::Kind::kTerminal, kUtf8Locale);
-    ASSERT_TRUE(openExpressionDialogue(session));
-    std::string sum = "1";
-    for (int i = 0; i < 60; ++i) {
-        sum += "+1";
-    }
-    session.type(sum);
-    ASSERT_TRUE(session.waitFor("+1\x1b[K"));
-    const std::size_t resizedAt = session.output.size();
-    session.resize(40);
-    // The redraw for the new width.
-    ASSERT_TRUE(session.waitFor("\x1b[K"));
-    session.type(std::string(kHome) + "2*");
-    ASSERT_TRUE(session.waitFor("2*1+1"));
-    session.type(std::string(kEnd) + "+1\r");
-    EXPECT_TRUE(session.waitFor("Risultato: 63\r\n"));
-    // Every row drawn since fits the new width.
-    for (std::size_t end = session.output.find("\x1b[K", resizedAt); end != std::string::npos;
-         end = session.output.find("\x1b[K", end + 1)) {
-        const std::size_t row = session.output.rfind('\r', end);
-        EXPECT_LT(end - row - 1, 40u) << session.output.substr(row + 1, end - row - 1);
-    }
-    ASSERT_TRUE(session.waitForEditor(kPrompt));
-    session.type("\x04");
-    EXPECT_EQ(session.exitStatus(), 0);
 }
 
 // Up at the command prompt brings back the command line; Up inside the
@@ -658,11 +588,52 @@ TEST(AtATerminal, AnArrowKeyWhoseBytesArriveApartIsStillTheKey) {
     EXPECT_EQ(session.exitStatus(), 0);
 }
 
+// A change of the window's size reaches the editor, which draws the line
+// again for the new width (the frames for each width are the editor's
+// tables).
+TEST(AtATerminal, AResizeDrawsTheLineAgain) {
+    Session session(Session::Kind::kTerminal, kUtf8Locale);
+    ASSERT_TRUE(openExpressionDialogue(session));
+    session.type("12+3");
+    ASSERT_TRUE(session.waitFor("12+3\x1b[K"));
+    session.resize(40);
+    ASSERT_TRUE(session.waitFor("\r\x1b[J"));
+    ASSERT_TRUE(session.waitFor("Inserisci l'espressione: 12+3\x1b[K"));
+    session.type("4\r");
+    EXPECT_TRUE(session.waitFor("Risultato: 46\r\n"));
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("\x04");
+    EXPECT_EQ(session.exitStatus(), 0);
+}
+
+// Tab completes at the cipher's file-name prompts (how it completes and lists
+// is the editor's tables).
+TEST(AtATerminal, TabCompletesTheCiphersFileNames) {
+    Session session(Session::Kind::kTerminal, kUtf8Locale,
+                    withFiles({{"lettera_segreta.txt", "ciao"}}));
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("n\r");
+    ASSERT_TRUE(session.waitForEditor("Path: "));
+    session.type("1\r");
+    ASSERT_TRUE(session.waitForEditor("Inserisci il nome del file di input: "));
+    session.type("let\t");
+    EXPECT_TRUE(session.waitFor("lettera_segreta.txt\x1b[K"));
+    session.type("\r");
+    ASSERT_TRUE(session.waitForEditor("Inserisci il nome del file di output cifrato: "));
+    session.type("lettera_s\t");
+    EXPECT_TRUE(session.waitFor("lettera_segreta.txt\x1b[K"));
+    session.type("\x03");
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("x\r");
+    EXPECT_EQ(session.exitStatus(), 0);
+    EXPECT_EQ(session.history(), "n\nx\n");
+}
+
 // Up at the command prompt goes on from this run's command lines into those
 // of earlier runs, newest first, as the history file holds them.
 TEST(AtATerminal, UpAtThePromptReachesTheCommandLinesOfEarlierRuns) {
-    Session session(Session::Kind::kTerminal, kUtf8Locale);
-    filebytes::writeFile(session.dir / "function_history.txt", "h\n#\n#\n");
+    Session session(Session::Kind::kTerminal, kUtf8Locale,
+                    withFiles({{"function_history.txt", "h\n#\n#\n"}}));
     ASSERT_TRUE(session.waitForEditor(kPrompt));
     session.type("k\r");
     ASSERT_TRUE(session.waitForEditor(kPrompt));
@@ -679,8 +650,8 @@ TEST(AtATerminal, UpAtThePromptReachesTheCommandLinesOfEarlierRuns) {
 // run's command lines nor those of earlier runs, so the line stays empty and
 // is refused as any empty command line is.
 TEST(AtATerminal, AClearedHistoryIsNoLongerRecalled) {
-    Session session(Session::Kind::kTerminal, kUtf8Locale);
-    filebytes::writeFile(session.dir / "function_history.txt", "h\n");
+    Session session(Session::Kind::kTerminal, kUtf8Locale,
+                    withFiles({{"function_history.txt", "h\n"}}));
     ASSERT_TRUE(session.waitForEditor(kPrompt));
     session.type("#\r");
     ASSERT_TRUE(session.waitForEditor(kPrompt));
@@ -694,62 +665,6 @@ TEST(AtATerminal, AClearedHistoryIsNoLongerRecalled) {
     session.type("x\r");
     EXPECT_EQ(session.exitStatus(), 0);
     EXPECT_EQ(session.history(), "\nx\n");
-}
-
-// Tab at the cipher's file-name prompt completes the name from the working
-// folder: a folder's with "/", a file's with nothing after it.
-TEST(AtATerminal, TabCompletesTheCiphersFileNames) {
-    Session session(Session::Kind::kTerminal, kUtf8Locale);
-    filebytes::writeFile(session.dir / "lettera_segreta.txt", "ciao");
-    fs::create_directory(session.dir / "archivio");
-    filebytes::writeFile(session.dir / "archivio" / "vecchia.txt", "");
-    filebytes::writeFile(session.dir / "archivio" / "nuova.txt", "");
-    ASSERT_TRUE(session.waitForEditor(kPrompt));
-    session.type("n\r");
-    ASSERT_TRUE(session.waitForEditor("Path: "));
-    session.type("1\r");
-    ASSERT_TRUE(session.waitForEditor("Inserisci il nome del file di input: "));
-    session.type("let\t");
-    EXPECT_TRUE(session.waitFor("lettera_segreta.txt\x1b[K"));
-    session.type("\r");
-    ASSERT_TRUE(session.waitForEditor("Inserisci il nome del file di output cifrato: "));
-    session.type("ar\t");
-    EXPECT_TRUE(session.waitFor("archivio/\x1b[K"));
-    // Two names in the folder and nothing to add: a Tab right after the
-    // last lists them, and the prompt and the line come again below.
-    session.type("\t");
-    EXPECT_TRUE(session.waitFor("\nnuova.txt  vecchia.txt\r"));
-    EXPECT_TRUE(
-        session.waitFor("\nInserisci il nome del file di output cifrato: \r"
-                        "Inserisci il nome del file di output cifrato: archivio/\x1b[K"));
-    session.type("\x03");
-    ASSERT_TRUE(session.waitForEditor(kPrompt));
-    session.type("x\r");
-    EXPECT_EQ(session.exitStatus(), 0);
-    EXPECT_EQ(session.history(), "n\nx\n");
-}
-
-// A window one column wide: every frame stays inside it, with no cursor move
-// beyond the edge.
-TEST(AtATerminal, AOneColumnWindowGetsNoMoveBeyondItsEdge) {
-    Session session(Session::Kind::kTerminal, kUtf8Locale);
-    ASSERT_TRUE(openExpressionDialogue(session));
-    session.resize(1);
-    session.type("+2");
-    ASSERT_TRUE(session.waitFor("\x1b[K"));
-    session.type(std::string(kHome) + "1\r");
-    EXPECT_TRUE(session.waitFor("Risultato: 3\r\n"));
-    for (std::size_t move = session.output.find("C", 0); move != std::string::npos;
-         move = session.output.find("C", move + 1)) {
-        const std::size_t escape = session.output.rfind("\x1b[", move);
-        if (escape != std::string::npos && move - escape <= 8 &&
-            session.output.find_first_not_of("0123456789", escape + 2) == move) {
-            EXPECT_LE(std::stoul(session.output.substr(escape + 2, move - escape - 2)), 80u);
-        }
-    }
-    ASSERT_TRUE(session.waitForEditor(kPrompt));
-    session.type("\x04");
-    EXPECT_EQ(session.exitStatus(), 0);
 }
 
 // Killed or stopped while a line is edited, the program gives the terminal
@@ -833,6 +748,27 @@ TEST(AtATerminal, ContinuedInTheBackgroundTheEditorWaitsForTheForeground) {
     finishWithTheLine(session, before, "aXb");
 }
 
+// Ctrl-Z, "fg", and Ctrl-Z again on the same line: every stop gives the
+// terminal its settings back before the program stops, not only the first.
+TEST(AtATerminal, EveryCtrlZGivesTheTerminalItsSettingsBack) {
+    Session session(Session::Kind::kTerminal, kUtf8Locale);
+    const struct termios before = session.settingsBeforeTheRun();
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("ab");
+    ASSERT_TRUE(session.waitFor("ab"));
+    for (int stop = 1; stop <= 2; ++stop) {
+        SCOPED_TRACE(stop);
+        session.type("\x1a");
+        ASSERT_EQ(session.nextStop(), SIGTSTP);
+        EXPECT_TRUE(sameSettings(before, session.settings()));
+        session.skipWhatArrived();
+        session.bringToTheForeground();
+        ASSERT_TRUE(session.waitFor("Path: ab\x1b[K"));
+    }
+    session.type("\r");
+    finishWithTheLine(session, before, "ab");
+}
+
 // True once a file whose name starts with prefix is in dir, watched through
 // watch (an inotify descriptor that reports creations there); false after
 // the deadline.
@@ -860,10 +796,13 @@ bool fileCreated(int watch, const fs::path& dir, const std::string& prefix) {
 // typed the moment the temporary file is created, long before 128 MiB are
 // through.
 TEST(AtATerminal, CtrlCDuringTheCipherCancelsItAndKeepsTheOldOutput) {
-    Session session(Session::Kind::kTerminal, kUtf8Locale);
-    filebytes::writeFile(session.dir / "in", "");
-    fs::resize_file(session.dir / "in", std::uintmax_t{128} << 20);
-    filebytes::writeFile(session.dir / "out", "old");
+    Session::Options options;
+    options.prepare = [](const fs::path& dir) {
+        filebytes::writeFile(dir / "in", "");
+        fs::resize_file(dir / "in", std::uintmax_t{128} << 20);
+        filebytes::writeFile(dir / "out", "old");
+    };
+    Session session(Session::Kind::kTerminal, kUtf8Locale, options);
     const std::pair<const char*, const char*> answers[] = {
         {"Path: ", "1\r"},
         {"Inserisci il nome del file di input: ", "in\r"},
@@ -899,8 +838,7 @@ TEST(AtATerminal, CtrlCDuringTheCipherCancelsItAndKeepsTheOldOutput) {
 // the key prompt of a later cipher nor at any other answer, while the other
 // answers are.
 TEST(AtATerminal, TheCiphersKeyIsNeverRecalled) {
-    Session session(Session::Kind::kTerminal, kUtf8Locale);
-    filebytes::writeFile(session.dir / "in", "testo");
+    Session session(Session::Kind::kTerminal, kUtf8Locale, withFiles({{"in", "testo"}}));
     const std::pair<const char*, const char*> answers[] = {
         {"Path: ", "1\r"},
         {"Inserisci il nome del file di input: ", "in\r"},
@@ -1108,12 +1046,12 @@ TEST(AtATerminal, ContinuedInTheBackgroundFromAPauseTheCommandGoesOnToItsEnd) {
 // A history view too long to finish before the test reads it is cut short
 // by Ctrl-C: its last line never comes, and the loop asks again.
 TEST(AtATerminal, CtrlCStopsALongHistoryView) {
-    Session session(Session::Kind::kTerminal, kUtf8Locale);
     std::string history;
     for (int i = 0; i < 200000; ++i) {
         history += "voce numero " + std::to_string(i) + "\n";
     }
-    filebytes::writeFile(session.dir / "function_history.txt", history);
+    Session session(Session::Kind::kTerminal, kUtf8Locale,
+                    withFiles({{"function_history.txt", history}}));
     ASSERT_TRUE(session.waitForEditor(kPrompt));
     session.type("@\r");
     ASSERT_TRUE(session.waitForEditor("Path: "));
@@ -1135,12 +1073,12 @@ TEST(AtATerminal, CtrlCStopsALongHistoryView) {
 TEST(AtATerminal, CtrlCInALongHistoryViewLeavesNoPieceOfACharacter) {
     for (std::size_t ascii = 1; ascii <= 3; ++ascii) {
         SCOPED_TRACE(ascii);
-        Session session(Session::Kind::kTerminal, kUtf8Locale);
         std::string history(ascii, 'a');
         for (int i = 0; i < (2 << 20); ++i) {
             history += "\xF0\x9F\x98\x80";
         }
-        filebytes::writeFile(session.dir / "function_history.txt", history + "\n");
+        Session session(Session::Kind::kTerminal, kUtf8Locale,
+                        withFiles({{"function_history.txt", history + "\n"}}));
         ASSERT_TRUE(session.waitForEditor(kPrompt));
         session.type("@\r");
         ASSERT_TRUE(session.waitForEditor("Path: "));
@@ -1407,6 +1345,61 @@ TEST(ThroughPipes, EveryPromptArrivesBeforeTheProgramWaits) {
     }
     EXPECT_TRUE(session.waitFor("Ok,sto uscendo...\n\n"));
     EXPECT_EQ(session.exitStatus(), 0);
+}
+
+// The state letter of a process, as /proc shows it ('S' while it waits).
+char processState(pid_t pid) {
+    const std::string stat = filebytes::readFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t end = stat.rfind(')');
+    return end == std::string::npos || end + 2 >= stat.size() ? '?' : stat[end + 2];
+}
+
+// A standard input set not to wait (O_NONBLOCK) that has nothing yet is not
+// at its end: the program waits for its commands. They are sent only once
+// the program, past its first prompt, sleeps or has ended, so that its first
+// read finds nothing whatever the timing.
+TEST(ThroughPipes, ANonBlockingInputIsWaitedFor) {
+    const fs::path dir = sandbox::makeTemporaryDirectory("zentrocalc-non-blocking-");
+    sandbox::Request request;
+    request.program = ZENTROCALC_PROGRAM;
+    request.directory = dir;
+    request.pipes = true;
+    request.nonBlockingInput = true;
+    sandbox::Running running = sandbox::start(request);
+    std::string output;
+    char chunk[4096];
+    while (output.find("Path: ") == std::string::npos) {
+        const ssize_t got = read(running.fromProgram, chunk, sizeof chunk);
+        ASSERT_GT(got, 0);
+        output.append(chunk, static_cast<std::size_t>(got));
+    }
+    const auto giveUp = Clock::now() + std::chrono::seconds(20);
+    for (char state = processState(running.pid); state != 'S' && state != 'Z' && state != '?';
+         state = processState(running.pid)) {
+        ASSERT_LT(Clock::now(), giveUp) << "the program neither waited nor ended";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // A program that took the empty read for the end may be gone by now: its
+    // pipe refuses the bytes instead of ending the test by SIGPIPE.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    sigaction(SIGPIPE, &ignore, &previous);
+    sandbox::sendInput(running, "h\nx\n");
+    sigaction(SIGPIPE, &previous, nullptr);
+    close(running.toProgram);
+    running.toProgram = -1;
+    for (ssize_t got; (got = read(running.fromProgram, chunk, sizeof chunk)) > 0;) {
+        output.append(chunk, static_cast<std::size_t>(got));
+    }
+    const sandbox::Result result = sandbox::finish(running);
+    fs::remove_all(dir);
+    EXPECT_TRUE(sandbox::exitedWith(result, 0)) << sandbox::describeEnd(result);
+    EXPECT_NE(output.find("Per eseguire una comando"), std::string::npos) << output;
+    const std::string farewell = "Ok,sto uscendo...\n\n";
+    EXPECT_TRUE(output.size() > farewell.size() &&
+                output.compare(output.size() - farewell.size(), farewell.size(), farewell) == 0)
+        << output;
 }
 
 // Where standard input is not a terminal, SIGINT ends the program as usual.

@@ -1,7 +1,7 @@
 // Unit tests of the screen form that a UTF-8 terminal gets: the program's
 // Latin-1 bytes become UTF-8, valid UTF-8 passes untouched, and a sequence
 // cut between two writes is neither broken nor lost.
-#include "terminal.h"
+#include "screenform.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,12 @@
 namespace {
 
 std::string screenForm(const std::vector<std::string>& pieces) {
-    terminal::Utf8Repair state;
+    screenform::Utf8Repair state;
     std::string screen;
     for (const std::string& piece : pieces) {
-        terminal::repairUtf8(state, piece.data(), piece.size(), screen);
+        screenform::repairUtf8(state, piece.data(), piece.size(), screen);
     }
-    terminal::settleUtf8(state, screen);
+    screenform::settleUtf8(state, screen);
     return screen;
 }
 
@@ -51,11 +51,11 @@ TEST(ScreenForm, LatinOneBytesBecomeUtf8AndValidUtf8PassesUntouched) {
 }
 
 TEST(ScreenForm, ASequenceCutBetweenTwoWritesIsHeldAndCompleted) {
-    terminal::Utf8Repair state;
+    screenform::Utf8Repair state;
     std::string screen;
-    terminal::repairUtf8(state, "a\xE2\x82", 3, screen);
+    screenform::repairUtf8(state, "a\xE2\x82", 3, screen);
     EXPECT_EQ(screen, "a");
-    terminal::repairUtf8(state, "\xAC!", 2, screen);
+    screenform::repairUtf8(state, "\xAC!", 2, screen);
     EXPECT_EQ(screen, "a\xE2\x82\xAC!");
 
     EXPECT_EQ(screenForm({"\xF0", "\x9F\x98", "\x80"}), "\xF0\x9F\x98\x80");
