@@ -279,6 +279,7 @@ TEST_F(InAFreshDirectory, HelpAndVersionComeInTheLocalesCharacterSetThroughAPipe
         {{"LC_ALL=xx_YY.iso885915@euro"}, Set::kLatin1},
         {{"LC_ALL=C"}, Set::kAscii},
         {{"LC_ALL=POSIX"}, Set::kAscii},
+        {{"LC_ALL=", "LANG=C"}, Set::kAscii},
         {{"LC_ALL=", "LANG="}, Set::kAscii},
         {{"LC_ALL=C", "LANG=xx_YY.UTF-8"}, Set::kAscii},
         {{"LC_ALL=xx_YY"}, Set::kAscii},
