@@ -668,6 +668,32 @@ char processState(pid_t pid) {
     return end == std::string::npos || end + 2 >= stat.size() ? '?' : stat[end + 2];
 }
 
+// True when the stopped program has read less than size bytes of file, as the
+// offset of its descriptor on the file shows in /proc: its look at the input
+// before the rename is still to come, so a change made now must be seen. A
+// program stopped later, in the sync of its output, would miss the change by
+// no fault of its own (on busy cores that is often where the stop lands).
+bool stillReading(pid_t pid, const fs::path& file, std::uintmax_t size) {
+    const std::string process = "/proc/" + std::to_string(pid);
+    const fs::path target = fs::weakly_canonical(file);
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(process + "/fd", error)) {
+        std::error_code linkError;
+        if (fs::read_symlink(entry.path(), linkError) != target) {
+            continue;
+        }
+        std::istringstream info(readFile(process + "/fdinfo/" + entry.path().filename().string()));
+        std::string key;
+        std::uintmax_t value = 0;
+        while (info >> key >> value) {
+            if (key == "pos:") {
+                return value < size;
+            }
+        }
+    }
+    return false;
+}
+
 // Stops the program with SIGSTOP as soon as its temporary file is created
 // (watched through inotify, so the stop comes before much is read) and waits
 // until it stands still. True when the temporary file is still there then,
@@ -736,7 +762,8 @@ TEST_F(ProgramRun, InputThatChangesWhileItIsReadLeavesTheOldOutput) {
             writeFile(dir / "out", "old");
             RunOptions options;
             options.whileRunning = [&](const sandbox::Running& running) {
-                if (stoppedDuringTheWork(running, dir)) {
+                if (stoppedDuringTheWork(running, dir) &&
+                    stillReading(running.pid, dir / "in", kSize)) {
                     c.change(dir / "in");
                     changed = true;
                 }
@@ -784,7 +811,8 @@ TEST_F(ProgramRun, FolderReplacedByALinkDuringTheWorkGetsTheOutputOrKeepsItsOwn)
             fs::resize_file(dir / "in", kSize);
             RunOptions options;
             options.whileRunning = [&](const sandbox::Running& running) {
-                if (stoppedDuringTheWork(running, dir / "sub")) {
+                if (stoppedDuringTheWork(running, dir / "sub") &&
+                    (!c.inputCut || stillReading(running.pid, dir / "in", kSize))) {
                     fs::rename(dir / "sub", dir / "moved");
                     fs::create_directory_symlink("elsewhere", dir / "sub");
                     if (c.inputCut) {
