@@ -90,7 +90,9 @@ void checkRefusal(const std::string& digits, std::int32_t base, Reason reason) {
             return;
         case Reason::divisionByZero:
         case Reason::notPositive:
-        case Reason::massNotFinite: break;
+        case Reason::massNotFinite:
+        case Reason::tangentUndefined:
+        case Reason::powerTooLarge: break;
     }
     fuzzsupport::fail("fromBase gave a reason of another tool");
 }

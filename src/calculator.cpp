@@ -1,118 +1,291 @@
-// Calculator computations.
+// Calculator computations. The methods that keep every printed digit (the
+// reduction of angles in degrees, the exact sum, the checked powers) are
+// described in docs/decisions.md under "Calculator".
 #include "calculator.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace calculator {
 
-namespace {
-
-// Converting an out-of-range unsigned value to a signed one is defined
-// (modulo 2^32) since C++20 and implementation-defined before; every
-// compiler this builds with wraps, which is exactly what is wanted.
-std::int32_t toSigned(std::uint32_t value) {
-    return static_cast<std::int32_t>(value);
+std::int64_t add(std::int64_t total, std::int32_t value) {
+    return total + value;
 }
 
-bool isWrappingDivision(std::int32_t a, std::int32_t b) {
-    return a == std::numeric_limits<std::int32_t>::min() && b == -1;
-}
-
-// Quotient and remainder for a divisor other than 0.
-std::int32_t wrapDivide(std::int32_t a, std::int32_t b) {
-    return isWrappingDivision(a, b) ? a : a / b;
-}
-
-std::int32_t wrapRemainder(std::int32_t a, std::int32_t b) {
-    return isWrappingDivision(a, b) ? 0 : a % b;
-}
-
-}  // namespace
-
-std::int32_t wrapAdd(std::int32_t a, std::int32_t b) {
-    return toSigned(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
-std::int32_t wrapSubtract(std::int32_t a, std::int32_t b) {
-    return toSigned(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-
-std::int32_t wrapMultiply(std::int32_t a, std::int32_t b) {
-    return toSigned(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
+std::int64_t subtract(std::int64_t total, std::int32_t value) {
+    return total - value;
 }
 
 outcome::Result<Division, Reason> wholeDivision(std::int32_t a, std::int32_t b) {
     if (b == 0) {
         return outcome::failure<Division>(Reason::divisionByZero);
     }
-    return outcome::success<Reason>(Division{wrapDivide(a, b), wrapRemainder(a, b)});
+    // In 64 bits the one 32-bit quotient that overflows, -2^31 / -1, is 2^31.
+    const std::int64_t dividend = a;
+    const std::int64_t divisor = b;
+    return outcome::success<Reason>(Division{dividend / divisor, dividend % divisor});
 }
 
-outcome::Result<std::int32_t, Reason> simpleOperation(std::int32_t a, char op, std::int32_t b) {
+outcome::Result<std::int64_t, Reason> simpleOperation(std::int32_t a, char op, std::int32_t b) {
+    // Sums, differences and products of two 32-bit values fit 64 bits.
+    const std::int64_t wideA = a;
     switch (op) {
-        case '+': return outcome::success<Reason>(wrapAdd(a, b));
-        case '-': return outcome::success<Reason>(wrapSubtract(a, b));
-        case '*': return outcome::success<Reason>(wrapMultiply(a, b));
+        case '+': return outcome::success<Reason>(wideA + b);
+        case '-': return outcome::success<Reason>(wideA - b);
+        case '*': return outcome::success<Reason>(wideA * b);
         case '/': {
             const outcome::Result<Division, Reason> division = wholeDivision(a, b);
             if (!division) {
-                return outcome::failure<std::int32_t>(division.reason);
+                return outcome::failure<std::int64_t>(division.reason);
             }
             return outcome::success<Reason>(division.value->quotient);
         }
-        default: return outcome::success<Reason>(std::int32_t{0});
+        default: return outcome::success<Reason>(std::int64_t{0});
     }
 }
 
-std::int32_t wrapPower(std::int32_t base, std::int32_t exponent) {
-    // Squaring gives the same residue modulo 2^32 as the repeated product,
-    // without two thousand million multiplications for a large exponent.
-    std::uint32_t result = 1;
-    std::uint32_t factor = static_cast<std::uint32_t>(base);
-    for (std::int32_t left = std::max<std::int32_t>(exponent, 0); left > 0; left /= 2) {
-        if (left % 2 == 1) {
-            result *= factor;
+namespace {
+
+// base^exponent for exponent >= 0 by squaring, or nothing as soon as a
+// product needed would leave 64 bits.
+std::optional<std::int64_t> wholePower(std::int64_t base, std::int32_t exponent) {
+    std::int64_t result = 1;
+    std::int64_t factor = base;
+    for (std::int32_t left = exponent; left > 0; left /= 2) {
+        if (left % 2 == 1 && __builtin_mul_overflow(result, factor, &result)) {
+            return std::nullopt;
         }
-        factor *= factor;
+        // The last factor is never used: squaring it could overflow for
+        // nothing.
+        if (left > 1 && __builtin_mul_overflow(factor, factor, &factor)) {
+            return std::nullopt;
+        }
     }
-    return toSigned(result);
+    return result;
 }
 
-double reciprocalPower(std::int32_t base, std::int32_t exponent) {
-    const double magnitude = std::fabs(static_cast<double>(exponent));
-    return 1.0 / std::pow(static_cast<double>(base), magnitude);
+}  // namespace
+
+outcome::Result<Power, Reason> power(std::int32_t base, std::int32_t exponent) {
+    if (exponent >= 0) {
+        if (const std::optional<std::int64_t> whole = wholePower(base, exponent)) {
+            return outcome::success<Reason>(Power{whole, static_cast<double>(*whole)});
+        }
+    }
+    const double value = std::pow(static_cast<double>(base), static_cast<double>(exponent));
+    if (std::isinf(value) && base != 0) {
+        return outcome::failure<Power>(Reason::powerTooLarge);
+    }
+    return outcome::success<Reason>(Power{std::nullopt, value});
 }
 
-float nthRoot(std::int32_t number, std::int32_t index) {
+double nthRoot(std::int32_t number, std::int32_t index) {
     const double x = number;
     // pow of a negative base is nan for any exponent that is not a whole
     // number, and 1/n is never one for an odd n beyond 1; the odd root of a
     // negative number is real all the same, the opposite of the root of its
     // magnitude.
     if (x < 0 && index % 2 != 0) {
-        return static_cast<float>(-std::pow(-x, 1.0 / index));
+        return -std::pow(-x, 1.0 / index);
     }
-    return static_cast<float>(std::pow(x, 1.0 / index));
+    return std::pow(x, 1.0 / index);
 }
 
 namespace {
 
-constexpr float kRadiansPerDegree = static_cast<float>(3.14159265358979323846 / 180.0);
+constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+
+// An angle as quarter turns and a rest: 90 * quarter + rest degrees, modulo
+// 360, with quarter 0 to 3 and rest within 45 degrees of 0.
+struct ReducedAngle {
+    int quarter = 0;
+    double rest = 0;
+};
+
+// Both steps are exact. fmod is. For rest: turn is below 360 in magnitude,
+// so its unit in the last place divides 90 * quarters (a multiple of 2), and
+// rest, a multiple of that unit no larger in magnitude than turn, is
+// representable.
+// degrees must be finite.
+ReducedAngle reduce(double degrees) {
+    const double turn = std::fmod(degrees, 360.0);
+    const double quarters = std::round(turn / 90.0);
+    const int quarter = (static_cast<int>(quarters) % 4 + 4) % 4;
+    return ReducedAngle{quarter, turn - 90.0 * quarters};
+}
+
+// Sine and cosine of a rest within 45 degrees; 30 degrees, whose sine is
+// exactly 0.5, is the one such angle with a rational value besides 0.
+double sineOfRest(double rest) {
+    if (std::fabs(rest) == 30.0) {
+        return std::copysign(0.5, rest);
+    }
+    return std::sin(rest * kRadiansPerDegree);
+}
+
+double cosineOfRest(double rest) {
+    return std::cos(rest * kRadiansPerDegree);
+}
+
+double tangentOfRest(double rest) {
+    if (std::fabs(rest) == 45.0) {
+        return std::copysign(1.0, rest);
+    }
+    return std::tan(rest * kRadiansPerDegree);
+}
+
+// Adding a positive zero turns a negative zero into 0 and leaves every other
+// value as it is.
+double withoutNegativeZero(double value) {
+    return value + 0.0;
+}
 
 }  // namespace
 
-float sineOfDegrees(float degrees) {
-    return std::sin(degrees * kRadiansPerDegree);
+double sineOfDegrees(double degrees) {
+    if (!std::isfinite(degrees)) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    const ReducedAngle angle = reduce(degrees);
+    switch (angle.quarter) {
+        case 0: return withoutNegativeZero(sineOfRest(angle.rest));
+        case 1: return withoutNegativeZero(cosineOfRest(angle.rest));
+        case 2: return withoutNegativeZero(-sineOfRest(angle.rest));
+        default: return withoutNegativeZero(-cosineOfRest(angle.rest));
+    }
 }
 
-float cosineOfDegrees(float degrees) {
-    return std::cos(degrees * kRadiansPerDegree);
+double cosineOfDegrees(double degrees) {
+    if (!std::isfinite(degrees)) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    const ReducedAngle angle = reduce(degrees);
+    switch (angle.quarter) {
+        case 0: return withoutNegativeZero(cosineOfRest(angle.rest));
+        case 1: return withoutNegativeZero(-sineOfRest(angle.rest));
+        case 2: return withoutNegativeZero(-cosineOfRest(angle.rest));
+        default: return withoutNegativeZero(sineOfRest(angle.rest));
+    }
 }
 
-float tangentOfDegrees(float degrees) {
-    return std::tan(degrees * kRadiansPerDegree);
+outcome::Result<double, Reason> tangentOfDegrees(double degrees) {
+    if (!std::isfinite(degrees)) {
+        return outcome::success<Reason>(std::numeric_limits<double>::quiet_NaN());
+    }
+    const ReducedAngle angle = reduce(degrees);
+    if (angle.quarter % 2 == 0) {
+        return outcome::success<Reason>(withoutNegativeZero(tangentOfRest(angle.rest)));
+    }
+    // tan(90 + r) = -1 / tan(r): no value where tan(r) is 0.
+    if (angle.rest == 0) {
+        return outcome::failure<double>(Reason::tangentUndefined);
+    }
+    return outcome::success<Reason>(withoutNegativeZero(-1.0 / tangentOfRest(angle.rest)));
+}
+
+namespace {
+
+// The exact sum's fixed point: limb i weighs 2^(32 i - kLowestBit). A double
+// is m 2^(e - 53) with a 53-bit m and e from -1073 to 1024, so its bits lie
+// from 2^-1126 up; the limbs above 2^1024 leave 64 bits for carries.
+constexpr int kLimbBits = 32;
+constexpr int kLowestBit = 1127;
+constexpr std::int64_t kLimbBase = std::int64_t{1} << kLimbBits;
+constexpr std::uint64_t kLimbMask = 0xFFFFFFFFu;
+// An addition adds less than 2^33 to a limb; carrying before 2^28 additions
+// keeps every limb within 2^62.
+constexpr int kAddsBetweenCarries = 1 << 28;
+
+std::int64_t floorDivideByBase(std::int64_t value) {
+    return value >= 0 ? value / kLimbBase : -((-value + kLimbBase - 1) / kLimbBase);
+}
+
+// Leaves every limb but the top one in [0, 2^32), the same number.
+void carry(std::int64_t (&limbs)[ExactSum::kLimbs]) {
+    for (int i = 0; i + 1 < ExactSum::kLimbs; ++i) {
+        const std::int64_t over = floorDivideByBase(limbs[i]);
+        limbs[i] -= over * kLimbBase;
+        limbs[i + 1] += over;
+    }
+}
+
+}  // namespace
+
+void addToSum(ExactSum& sum, double value) {
+    if (!std::isfinite(value)) {
+        sum.nonFinite += value;
+        return;
+    }
+    if (value == 0) {
+        return;
+    }
+    int exponent = 0;
+    const double fraction = std::frexp(std::fabs(value), &exponent);
+    const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    const int bit = exponent - 53 + kLowestBit;
+    const int limb = bit / kLimbBits;
+    const int shift = bit % kLimbBits;
+    const std::uint64_t low = (mantissa & kLimbMask) << shift;
+    const std::uint64_t high = (mantissa >> kLimbBits) << shift;
+    const std::int64_t parts[3] = {
+        static_cast<std::int64_t>(low & kLimbMask),
+        static_cast<std::int64_t>((low >> kLimbBits) + (high & kLimbMask)),
+        static_cast<std::int64_t>(high >> kLimbBits),
+    };
+    for (int k = 0; k < 3; ++k) {
+        sum.limbs[limb + k] += value < 0 ? -parts[k] : parts[k];
+    }
+    if (++sum.addsSinceCarry == kAddsBetweenCarries) {
+        carry(sum.limbs);
+        sum.addsSinceCarry = 0;
+    }
+}
+
+double meanOf(const ExactSum& sum, double count) {
+    if (sum.nonFinite != 0 || std::isnan(sum.nonFinite)) {
+        return sum.nonFinite / count;
+    }
+    std::int64_t limbs[ExactSum::kLimbs];
+    std::copy(std::begin(sum.limbs), std::end(sum.limbs), std::begin(limbs));
+    carry(limbs);
+    const bool negative = limbs[ExactSum::kLimbs - 1] < 0;
+    if (negative) {
+        for (std::int64_t& limb : limbs) {
+            limb = -limb;
+        }
+        carry(limbs);
+    }
+    int top = ExactSum::kLimbs - 1;
+    while (top >= 0 && limbs[top] == 0) {
+        --top;
+    }
+    if (top < 0) {
+        return 0.0 / count;
+    }
+    const auto limbAt = [&limbs](int i) {
+        return i >= 0 ? static_cast<std::uint64_t>(limbs[i]) : std::uint64_t{0};
+    };
+    // The 64 bits from the leading one down, and whether any bit below them
+    // is set: folded into the lowest of the 64, it makes the conversion to
+    // double round as the whole number would.
+    int lead = 0;
+    while (lead < kLimbBits && (limbAt(top) >> lead) != 0) {
+        ++lead;
+    }
+    std::uint64_t bits = (limbAt(top) << (64 - lead)) | (limbAt(top - 1) << (kLimbBits - lead)) |
+                         (limbAt(top - 2) >> lead);
+    bool sticky = (limbAt(top - 2) & ((std::uint64_t{1} << lead) - 1)) != 0;
+    for (int i = top - 3; i >= 0 && !sticky; --i) {
+        sticky = limbs[i] != 0;
+    }
+    if (sticky) {
+        bits |= 1;
+    }
+    const int lowestBit = kLimbBits * (top - 2) + lead - kLowestBit;
+    const double mean = std::ldexp(static_cast<double>(bits) / count, lowestBit);
+    return negative ? -mean : mean;
 }
 
 outcome::Result<std::string, Reason> toBase(std::int32_t number, std::int32_t base) {
@@ -176,11 +349,38 @@ constexpr double kCentimetresPerMetre = 100.0;
 
 }  // namespace
 
-double bodyFatPercentage(char sex, std::int32_t age, double weightKg, double heightCm) {
+namespace {
+
+// The formula's terms, in percent of the body weight: P = age + bmi - offset.
+struct FatTerms {
+    double age = 0;
+    double bmi = 0;
+    double offset = 0;
+};
+
+FatTerms fatTerms(char sex, std::int32_t age, double weightKg, double heightCm) {
     const double heightM = heightCm / kCentimetresPerMetre;
     const double bmi = weightKg / (heightM * heightM);
     const double offset = (sex == 'M' || sex == 'm') ? kMaleOffset : kFemaleOffset;
-    return age * kFatPerYear + bmi * kFatPerBmiUnit - offset;
+    return FatTerms{age * kFatPerYear, bmi * kFatPerBmiUnit, offset};
+}
+
+// Each term carries a few roundings (its decimal constant, its product, the
+// body mass index), each within 2^-53 of it, and the additions one more each:
+// a sum within 8 epsilons of the terms' magnitudes is 0 within the formula's
+// own rounding.
+constexpr double kCancellation = 8 * std::numeric_limits<double>::epsilon();
+
+double zeroWhenCancelled(double sum, double magnitudes) {
+    return std::isfinite(magnitudes) && std::fabs(sum) <= kCancellation * magnitudes ? 0.0 : sum;
+}
+
+}  // namespace
+
+double bodyFatPercentage(char sex, std::int32_t age, double weightKg, double heightCm) {
+    const FatTerms terms = fatTerms(sex, age, weightKg, heightCm);
+    return zeroWhenCancelled(terms.age + terms.bmi - terms.offset,
+                             std::fabs(terms.age) + std::fabs(terms.bmi) + terms.offset);
 }
 
 outcome::Result<BodyMasses, Reason> bodyMassesKg(char sex, std::int32_t age, double weightKg,
@@ -188,8 +388,13 @@ outcome::Result<BodyMasses, Reason> bodyMassesKg(char sex, std::int32_t age, dou
     if (!(weightKg > 0) || !(heightCm > 0)) {
         return outcome::failure<BodyMasses>(Reason::notPositive);
     }
-    const double fat = weightKg * bodyFatPercentage(sex, age, weightKg, heightCm) / 100.0;
-    const double lean = weightKg - fat;
+    const FatTerms terms = fatTerms(sex, age, weightKg, heightCm);
+    const double fatPercent = bodyFatPercentage(sex, age, weightKg, heightCm);
+    const double leanPercent =
+        zeroWhenCancelled(100.0 + terms.offset - terms.age - terms.bmi,
+                          100.0 + terms.offset + std::fabs(terms.age) + std::fabs(terms.bmi));
+    const double fat = weightKg * fatPercent / 100.0;
+    const double lean = weightKg * leanPercent / 100.0;
     if (!std::isfinite(fat) || !std::isfinite(lean)) {
         return outcome::failure<BodyMasses>(Reason::massNotFinite);
     }

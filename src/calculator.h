@@ -1,11 +1,12 @@
-// The computations of the calculator commands: signed 32-bit arithmetic that
-// wraps around on overflow (computed without undefined behaviour), powers and
-// roots, trigonometry on angles in degrees, base conversion and the body-fat
-// estimate. Nothing here reads or prints: a tool that can fail returns the
-// reason, and the command handlers word it.
+// The computations of the calculator commands: whole-number arithmetic on
+// 32-bit values with results in 64 bits, so that none wraps around; powers,
+// roots and the mean; trigonometry on angles in degrees; base conversion and
+// the body-fat estimate. Nothing here reads or prints: a tool that can fail
+// returns the reason, and the command handlers word it.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "outcome.h"
@@ -22,47 +23,79 @@ enum class Reason {
     beyondThirtyTwoBits,  // a value beyond the signed 32-bit range
     notPositive,          // a weight or a height that is not a positive number
     massNotFinite,        // a body mass that would not be a finite number
+    tangentUndefined,     // the tangent of 90 + 180k degrees
+    powerTooLarge,        // a power whose value lies beyond double
 };
 
-// a + b, a - b and a * b modulo 2^32, as two's complement.
-std::int32_t wrapAdd(std::int32_t a, std::int32_t b);
-std::int32_t wrapSubtract(std::int32_t a, std::int32_t b);
-std::int32_t wrapMultiply(std::int32_t a, std::int32_t b);
+// total + value and total - value, exactly: a total of up to 2^31 values of
+// 32 bits stays within 2^62, so 64 bits never wrap around.
+std::int64_t add(std::int64_t total, std::int32_t value);
+std::int64_t subtract(std::int64_t total, std::int32_t value);
 
 // The quotient of a whole-number division, truncated toward zero, and the
-// remainder, with the sign of a.
+// remainder, with the sign of a; in 64 bits, so that -2^31 divided by -1 is
+// 2^31.
 struct Division {
-    std::int32_t quotient = 0;
-    std::int32_t remainder = 0;
+    std::int64_t quotient = 0;
+    std::int64_t remainder = 0;
 };
 
-// a divided by b; -2^31 divided by -1 wraps to -2^31 with remainder 0.
-// Failure: divisionByZero.
+// a divided by b. Failure: divisionByZero.
 outcome::Result<Division, Reason> wholeDivision(std::int32_t a, std::int32_t b);
 
-// base^exponent as the repeated 32-bit wrapping product, for exponent >= 0
-// (exponent 0 gives 1). A negative exponent gives 1.
-std::int32_t wrapPower(std::int32_t base, std::int32_t exponent);
+// A power: whole is set when the value is a whole number that fits 64 bits
+// (exponent 0 gives 1, 0^0 included); value is the power in double in every
+// case (whole rounded to double when whole is set).
+struct Power {
+    std::optional<std::int64_t> whole;
+    double value = 0;
+};
 
-// 1 / base^|exponent| in double, for a negative exponent: inf for base 0.
-// A non-negative exponent is taken by its magnitude all the same.
-double reciprocalPower(std::int32_t base, std::int32_t exponent);
+// base^exponent. A non-negative exponent gives the true whole number when it
+// fits 64 bits, found by squaring with checked products; beyond, and for a
+// negative exponent, pow in double directly (so 2^-1074 is the smallest
+// double, not 1/inf), 0^-1 giving inf. Failure: powerTooLarge when a power of
+// a base other than 0 lies beyond double.
+outcome::Result<Power, Reason> power(std::int32_t base, std::int32_t exponent);
 
-// The index-th root of number, pow(number, 1 / index) in double narrowed to
-// float; for a negative number and an odd index (of either sign) the real
-// root -pow(-number, 1 / index). nan for a negative number under an even
-// index, and what pow gives for an infinite exponent when index is 0.
-float nthRoot(std::int32_t number, std::int32_t index);
+// The index-th root of number, pow(number, 1 / index) in double; for a
+// negative number and an odd index (of either sign) the real root
+// -pow(-number, 1 / index). nan for a negative number under an even index,
+// and what pow gives for an infinite exponent when index is 0.
+double nthRoot(std::int32_t number, std::int32_t index);
 
-// Sine, cosine and tangent of an angle in degrees, in single precision.
-// Never fail: an infinite or nan angle gives nan.
-float sineOfDegrees(float degrees);
-float cosineOfDegrees(float degrees);
-float tangentOfDegrees(float degrees);
+// Sine, cosine and tangent of an angle in degrees, in double. The angle is
+// reduced in degrees first, exactly (the remainder by 360, then to within 45
+// degrees of a multiple of 90), so that a large angle loses nothing; the
+// multiples of 30 and 45 with exact values give them (sin 30 is 0.5, tan 45
+// is 1, sin 180 is 0), and no result is -0. An infinite or nan angle gives
+// nan. Tangent failure: tangentUndefined at 90 + 180k degrees.
+double sineOfDegrees(double degrees);
+double cosineOfDegrees(double degrees);
+outcome::Result<double, Reason> tangentOfDegrees(double degrees);
 
-// a op b for the operators + - * / with wrap-around, the quotient truncated
+// An exact sum of doubles: a fixed-point number wide enough for every finite
+// double and 2^64 of them, in limbs of 32 bits, so that no sum of values
+// overflows or loses a digit. A non-finite value is kept apart and summed
+// as doubles are.
+struct ExactSum {
+    static constexpr int kLimbs = 70;  // 2240 bits, from 2^-1127 up
+    std::int64_t limbs[kLimbs] = {};
+    int addsSinceCarry = 0;
+    double nonFinite = 0;
+};
+
+void addToSum(ExactSum& sum, double value);
+
+// The sum divided by count, rounded to double from the exact sum (within an
+// ulp): never beyond double when the values are finite and count is at
+// least their number. A sum of exactly 0 gives 0.0 / count, so that a count
+// of 0 gives nan and a negative one -0, as the plain division does.
+double meanOf(const ExactSum& sum, double count);
+
+// a op b for the operators + - * /, exact in 64 bits, the quotient truncated
 // toward zero; any other operator gives 0. Failure: divisionByZero.
-outcome::Result<std::int32_t, Reason> simpleOperation(std::int32_t a, char op, std::int32_t b);
+outcome::Result<std::int64_t, Reason> simpleOperation(std::int32_t a, char op, std::int32_t b);
 
 // The digits of number written in base (2 to 10), most significant first:
 // "0" for 0, and "-" before the digits of a negative number's magnitude.
@@ -78,6 +111,9 @@ outcome::Result<std::int32_t, Reason> fromBase(const std::string& digits, std::i
 
 // Body-fat percentage by the Deurenberg adult equation from the body mass
 // index; sex 'M' or 'm' is male, any other character female. height in cm.
+// A percentage whose terms cancel to within their rounding error is 0: the
+// formula's value cannot be told from 0 there, and -4e-17 would read as a
+// result.
 double bodyFatPercentage(char sex, std::int32_t age, double weightKg, double heightCm);
 
 struct BodyMasses {
@@ -86,9 +122,10 @@ struct BodyMasses {
 };
 
 // The fat mass, the weight times the percentage above over 100, and the lean
-// mass, the rest of the weight. Failure: notPositive when the weight or the
-// height is not a positive number (nan included), massNotFinite when either
-// mass would not be a finite number.
+// mass, the rest of the weight (the weight times 100 minus the percentage,
+// over 100, made 0 in the same way when it cancels). Failure: notPositive
+// when the weight or the height is not a positive number (nan included),
+// massNotFinite when either mass would not be a finite number.
 outcome::Result<BodyMasses, Reason> bodyMassesKg(char sex, std::int32_t age, double weightKg,
                                                  double heightCm);
 

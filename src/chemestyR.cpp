@@ -8,8 +8,10 @@
 // symbol that the table does not hold and is reported as unsupported.
 #include "chemestyR.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <string>
@@ -60,8 +62,17 @@ const std::map<std::string, double>& electronegativities() {
     return values;
 }
 
-// Below this electronegativity difference a bond counts as pure.
-constexpr double kPureBondLimit = 0.4;
+// Up to this electronegativity difference, in hundredths, a bond counts as
+// pure: the table's values have two places, so their differences are whole
+// hundredths, compared exactly; a difference of exactly 0.40 is pure for
+// every pair alike.
+constexpr long kPureBondLimitHundredths = 40;
+
+// A table value in whole hundredths: within far less than half a hundredth
+// of value * 100, which rounds to it.
+long hundredths(double value) {
+    return std::lround(value * 100);
+}
 
 constexpr std::int64_t kLargestCount = std::numeric_limits<std::int32_t>::max();
 
@@ -141,12 +152,10 @@ outcome::Result<std::string, Reason> covalentBond(const std::string& first,
     if (secondElement == table.end()) {
         return outcome::failure<std::string>(Reason::secondElementUnknown);
     }
-    double difference = firstElement->second - secondElement->second;
-    if (difference < 0) {
-        difference = -difference;
-    }
+    const long difference =
+        std::labs(hundredths(firstElement->second) - hundredths(secondElement->second));
     return outcome::success<Reason>(
-        std::string(difference < kPureBondLimit ? "Puro" : "Polarizzato"));
+        std::string(difference <= kPureBondLimitHundredths ? "Puro" : "Polarizzato"));
 }
 
 // The one tool of the module that prints, because its contract says it

@@ -27,7 +27,8 @@ outcome::Result<double, Reason> molarMass(const std::string& formula,
                                           std::string* culprit = nullptr);
 
 // "Puro" or "Polarizzato" by the electronegativity difference of the two
-// elements, whatever their order. Failure: firstElementUnknown (the second is
+// elements, whatever their order, compared in exact hundredths: up to 0.40
+// the bond is pure. Failure: firstElementUnknown (the second is
 // then not looked up), or secondElementUnknown.
 outcome::Result<std::string, Reason> covalentBond(const std::string& first,
                                                   const std::string& second);

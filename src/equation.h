@@ -41,28 +41,43 @@ struct Roots {
 };
 
 // Solves a x^2 + b x + c = 0 over the real numbers; with a = 0, b x + c = 0.
-// Failure: noRealSolution; with a = 0, indeterminate or impossible when b is
-// 0 too; beyondRange when a solution lies beyond the range of double.
+// Every root that lies within double is found within a few units in its last
+// place, however large or small the coefficients (no cancellation, no
+// overflow of b^2). Failure: noRealSolution; with a = 0, indeterminate or
+// impossible when b is 0 too; beyondRange when a solution lies beyond the
+// range of double.
 outcome::Result<Roots, Reason> quadraticRoots(double a, double b, double c);
 
 // The first-degree equation typed as "ax+by=c": integer a, b and c, an
 // operator + or - between the x and y terms, blanks allowed around the
 // operator, "=" and at both ends. The solution is the particular one with
-// y = 0.5, computed in single precision; when a is 0, x is free and the
-// solution takes x = 0. Failure: notInForm when the text does not have that
-// form completely, coefficientTooLarge, then indeterminate or impossible when
-// a and b are both 0 (decided before the operator is looked at), then
-// invalidOperator.
+// y = 0.5, y exactly as chosen and x = (c - 0.5 b) / a in double; when a is
+// 0, x is free and the solution takes x = 0 and y = c / b. Failure: notInForm when the text does
+// not have that form completely, coefficientTooLarge, then indeterminate or impossible when a and b
+// are both 0 (decided before the operator is looked at), then invalidOperator.
 outcome::Result<Solution, Reason> linearEquationSolution(const std::string& line);
 
 // The system of two equations typed as "ax+by=c" with decimal coefficients;
-// the operator "-" negates b, any other character leaves it as typed. Only
-// the first 255 bytes of each equation are read. Failure: notInForm when an
-// equation does not have that form completely (a coefficient beyond double
-// included), zeroDeterminant, beyondRange when the determinant or the
-// solution is not finite.
+// the operator is + or -, which negates b. Only the first 255 bytes of each
+// equation are read. Solved on the decimals as typed, exactly, where each
+// equation made whole fits 18 digits a coefficient (so 0.1x+0.3y=1 with
+// 0.3x+0.9y=2 is singular, and a nearly singular system keeps its solution),
+// else by linearSystemInDouble. Failure, the first equation's before the
+// second's: notInForm when an equation does not have that form completely (a
+// coefficient beyond double included), invalidOperator for another
+// operator; then zeroDeterminant, and beyondRange when the solution is not
+// finite.
 outcome::Result<Solution, Reason> linearSystemSolution(const std::string& first,
                                                        const std::string& second);
+
+// The system a1 x + b1 y = c1, a2 x + b2 y = c2 in double, by Cramer's rule
+// on the system scaled by powers of two, so that no solution within double
+// is lost to an overflow or an underflow. Failure: zeroDeterminant when the
+// determinant is 0 within a few units in the last place of the products that
+// form it (a system singular in decimals is singular once they are rounded),
+// beyondRange when the solution is not finite.
+outcome::Result<Solution, Reason> linearSystemInDouble(double a1, double b1, double c1, double a2,
+                                                       double b2, double c2);
 
 // The quadratic solver's contract, kept over quadraticRoots: prints exactly
 // one line, the solutions or the message of the failure (for a = 0, the

@@ -9,6 +9,7 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -381,6 +382,10 @@ const char* calculatorMessage(calculator::Reason reason) {
         case calculator::Reason::beyondThirtyTwoBits:
         case calculator::Reason::notPositive:
         case calculator::Reason::massNotFinite: break;
+        case calculator::Reason::tangentUndefined:
+            return "Errore: la tangente di questo angolo non \xE8 definita";
+        case calculator::Reason::powerTooLarge:
+            return "Errore: risultato troppo grande per essere calcolato";
     }
     return "Errore";
 }
@@ -406,8 +411,8 @@ bool finishLastValue() {
 // Asks for the values numbered first to count and folds each into total.
 // False when one could not be read (the input error is then printed). The
 // numbering runs in 64 bits so that the largest count cannot overflow it.
-bool foldValues(std::int64_t first, std::int32_t count, std::int32_t& total,
-                std::int32_t (*combine)(std::int32_t, std::int32_t)) {
+bool foldValues(std::int64_t first, std::int32_t count, std::int64_t& total,
+                std::int64_t (*combine)(std::int64_t, std::int32_t)) {
     for (std::int64_t i = first; i <= count; ++i) {
         printValuePrompt();
         std::int32_t value = 0;
@@ -425,8 +430,8 @@ void addValues() {
     if (!console::readWholeLineNumberOrError(count)) {
         return;
     }
-    std::int32_t sum = 0;
-    if (!foldValues(1, count, sum, calculator::wrapAdd)) {
+    std::int64_t sum = 0;
+    if (!foldValues(1, count, sum, calculator::add)) {
         return;
     }
     if (count >= 1 && !finishLastValue()) {
@@ -444,11 +449,12 @@ void subtractValues() {
     // The first value is asked for whatever the count; it may follow the
     // count on the same line.
     printValuePrompt();
-    std::int32_t difference = 0;
-    if (!console::readWholeLineNumberOrError(difference)) {
+    std::int32_t first = 0;
+    if (!console::readWholeLineNumberOrError(first)) {
         return;
     }
-    if (!foldValues(2, count, difference, calculator::wrapSubtract)) {
+    std::int64_t difference = first;
+    if (!foldValues(2, count, difference, calculator::subtract)) {
         return;
     }
     if (count >= 2 && !finishLastValue()) {
@@ -521,7 +527,7 @@ void averageValues() {
     }
     // A fractional count asks for its whole part of values but still
     // divides by the count as typed.
-    double sum = 0.0;
+    calculator::ExactSum sum;
     bool anyValueRead = false;
     for (double k = 1.0; k <= count; k += 1.0) {
         printValuePrompt();
@@ -529,14 +535,14 @@ void averageValues() {
         if (!console::readLeadingNumberOrError(value)) {
             return;
         }
-        sum += value;
+        calculator::addToSum(sum, value);
         anyValueRead = true;
     }
     if (anyValueRead && !finishLastValue()) {
         return;
     }
     std::cout << "Risultato: ";
-    printNumber(sum / count);
+    printNumber(calculator::meanOf(sum, count));
 }
 
 void raiseToPower() {
@@ -545,11 +551,16 @@ void raiseToPower() {
     if (!askTwoValues("Inserisci il numero: ", base, "Inserisci l'esponente: ", exponent)) {
         return;
     }
+    const auto power = calculator::power(base, exponent);
+    if (!power) {
+        printMessage(calculatorMessage(power.reason));
+        return;
+    }
     std::cout << "Risultato: ";
-    if (exponent >= 0) {
-        std::cout << calculator::wrapPower(base, exponent);
+    if (power.value->whole) {
+        std::cout << *power.value->whole;
     } else {
-        printNumber(calculator::reciprocalPower(base, exponent));
+        printNumber(power.value->value);
     }
 }
 
@@ -560,16 +571,34 @@ void takeRoot() {
                       "Inserisci l'esponente per la radice: ", index)) {
         return;
     }
-    const float root = calculator::nthRoot(number, index);
+    const double root = calculator::nthRoot(number, index);
     std::cout << "La radice " << index << "-esima di " << number << " e': ";
     printNumber(root);
     lineEnd();
 }
 
-void showTrigonometric(float (*function)(float)) {
+// Where a single-precision read rounds to infinity, and so fails: halfway
+// between the largest float and 2^128.
+constexpr double kFloatOverflow = 0x1.ffffffp127;
+
+// The angle is read in double, as typed, so that it reduces exactly; the
+// answers taken are those of a single-precision read still: beyond its range
+// the number is refused as that read refused it.
+bool readAngle(double& degrees) {
     std::cout << "Inserisci valore:";
-    float degrees = 0;
     if (!console::readWholeLineNumberOrError(degrees)) {
+        return false;
+    }
+    if (std::fabs(degrees) >= kFloatOverflow) {
+        console::printInputError();
+        return false;
+    }
+    return true;
+}
+
+void showTrigonometric(double (*function)(double)) {
+    double degrees = 0;
+    if (!readAngle(degrees)) {
         return;
     }
     std::cout << "Risultato: ";
@@ -585,7 +614,17 @@ void showCosine() {
 }
 
 void showTangent() {
-    showTrigonometric(calculator::tangentOfDegrees);
+    double degrees = 0;
+    if (!readAngle(degrees)) {
+        return;
+    }
+    const auto tangent = calculator::tangentOfDegrees(degrees);
+    if (!tangent) {
+        printMessage(calculatorMessage(tangent.reason));
+        return;
+    }
+    std::cout << "Risultato: ";
+    printNumber(*tangent.value);
 }
 
 // The two conversions return the text to print after "Il risultato: ", or
@@ -653,10 +692,38 @@ void convertBase() {
     lineEnd(2);
 }
 
+bool isAsciiLetter(char ch) {
+    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+}
+
+// The sex answer is one letter alone on its word; the age may follow it on
+// its line. False, with the input error printed and the line dropped, for
+// any other word ("30", "Maschio", "M30"). At the end of input the dialogue
+// goes on to the age, whose read then reports it.
+bool readSex(char& sex) {
+    std::string word;
+    if (!console::readWord(word)) {
+        if (console::inputEnded()) {
+            return true;
+        }
+        console::printInputError();
+        return false;
+    }
+    if (word.size() != 1 || !isAsciiLetter(word[0])) {
+        console::printInputError();
+        console::recoverInput();
+        return false;
+    }
+    sex = word[0];
+    return true;
+}
+
 void estimateBodyFat() {
     std::cout << "Inserire il sesso (M/F): ";
     char sex = 'F';
-    console::readChar(sex);
+    if (!readSex(sex)) {
+        return;
+    }
     std::cout << "Inserire l'eta': ";
     std::int32_t age = 0;
     if (!console::readWholeLineNumberOrError(age)) {
@@ -1357,6 +1424,35 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
+namespace {
+
+void sayNoMemoryToRun() {
+    static const char kMessage[] = "Errore: memoria insufficiente per eseguire Zentrocalc.\n";
+    if (write(STDOUT_FILENO, kMessage, sizeof kMessage - 1) < 0) {
+        // Nothing more can be said.
+    }
+}
+
+// Before any static object is made: those that allocate (the history file's
+// name) would throw a failed allocation where nothing can catch it, and under
+// a limit so tight that the C++ runtime could not even set aside room for
+// that exception, the throw itself aborts. A reserve larger than what
+// start-up takes is asked for first, with no throw; when it cannot be had,
+// the program says so and ends with status 1. The constructor's priority
+// runs it before every ordinary static initializer.
+constexpr std::size_t kStartReserve = std::size_t{1} << 20;
+
+[[gnu::constructor(101)]] void checkMemoryToStart() {
+    void* const reserve = std::malloc(kStartReserve);
+    if (reserve == nullptr) {
+        sayNoMemoryToRun();
+        _exit(1);
+    }
+    std::free(reserve);
+}
+
+}  // namespace
+
 // The one place where an allocation failure that no part of the program
 // handles ends up: with too little memory to start (a tiny address-space
 // limit, where the console's buffers cannot be had), or to go on, the
@@ -1371,10 +1467,7 @@ int main(int argc, char** argv) {
         } catch (const std::bad_alloc&) {
             // The pending output is lost; the message still goes out.
         }
-        static const char kMessage[] = "Errore: memoria insufficiente per eseguire Zentrocalc.\n";
-        if (write(STDOUT_FILENO, kMessage, sizeof kMessage - 1) < 0) {
-            // Nothing more can be said.
-        }
+        sayNoMemoryToRun();
         return 1;
     }
 }

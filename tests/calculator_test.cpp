@@ -7,7 +7,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
+#include <iomanip>
 #include <limits>
+#include <random>
+#include <sstream>
 #include <string>
 #include <type_traits>
 
@@ -17,32 +21,6 @@ using calculator::Reason;
 
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
-
-TEST(WrapPower, RepeatedProductModulo2To32) {
-    struct Row {
-        std::int32_t base;
-        std::int32_t exponent;
-        std::int32_t expected;
-    };
-    const Row rows[] = {
-        {2, 10, 1024}, {2, 31, kMin}, {3, 1, 3},      {5, 0, 1},    {0, 0, 1},
-        {-2, 3, -8},   {2, 32, 0},    {-1, kMax, -1}, {2, kMax, 0}, {kMin, 2, 0},
-    };
-    for (const Row& row : rows) {
-        EXPECT_EQ(calculator::wrapPower(row.base, row.exponent), row.expected)
-            << row.base << "^" << row.exponent;
-    }
-}
-
-TEST(WrapPower, SquaringAgreesWithTheRepeatedWrappingProduct) {
-    for (const std::int32_t base : {3, -7, 65537, 123456789, kMax}) {
-        std::int32_t product = base;
-        for (std::int32_t exponent = 1; exponent <= 100; ++exponent) {
-            ASSERT_EQ(calculator::wrapPower(base, exponent), product) << base << "^" << exponent;
-            product = calculator::wrapMultiply(product, base);
-        }
-    }
-}
 
 const char* nameOf(Reason reason) {
     switch (reason) {
@@ -54,6 +32,8 @@ const char* nameOf(Reason reason) {
         case Reason::beyondThirtyTwoBits: return "beyondThirtyTwoBits";
         case Reason::notPositive: return "notPositive";
         case Reason::massNotFinite: return "massNotFinite";
+        case Reason::tangentUndefined: return "tangentUndefined";
+        case Reason::powerTooLarge: return "powerTooLarge";
     }
     return "?";
 }
@@ -74,22 +54,24 @@ std::string shown(const outcome::Result<Value, Reason>& result) {
 
 // What a row expects: a value, or the reason there is none.
 struct Expected {
+    Expected(std::int64_t value) : text(std::to_string(value)) {}
     Expected(std::int32_t value) : text(std::to_string(value)) {}
     Expected(const char* value) : text(value) {}
     Expected(Reason reason) : text(nameOf(reason)) {}
     std::string text;
 };
 
-TEST(WholeDivision, TruncatesTowardZeroAndTheMinimumByMinusOneWraps) {
+TEST(WholeDivision, TruncatesTowardZeroAndNeverWraps) {
     struct Row {
         std::int32_t a;
         std::int32_t b;
-        std::int32_t quotient;
-        std::int32_t remainder;
+        std::int64_t quotient;
+        std::int64_t remainder;
     };
     const Row rows[] = {
-        {7, 2, 3, 1}, {-7, 2, -3, -1},     {7, -2, -3, 1},     {-7, -2, 3, -1},
-        {0, 5, 0, 0}, {kMin, -1, kMin, 0}, {kMin, 1, kMin, 0}, {kMax, -1, -kMax, 0},
+        {7, 2, 3, 1},       {-7, 2, -3, -1},      {7, -2, -3, 1},
+        {-7, -2, 3, -1},    {0, 5, 0, 0},         {kMin, -1, std::int64_t{kMax} + 1, 0},
+        {kMin, 1, kMin, 0}, {kMax, -1, -kMax, 0},
     };
     for (const Row& row : rows) {
         const auto division = calculator::wholeDivision(row.a, row.b);
@@ -104,7 +86,7 @@ TEST(WholeDivision, TruncatesTowardZeroAndTheMinimumByMinusOneWraps) {
     }
 }
 
-TEST(SimpleOperation, AZeroDivisorIsRefusedAndAnUnknownOperatorGivesZero) {
+TEST(SimpleOperation, TrueValuesAZeroDivisorIsRefusedAnUnknownOperatorGivesZero) {
     struct Row {
         std::int32_t a;
         char op;
@@ -113,11 +95,14 @@ TEST(SimpleOperation, AZeroDivisorIsRefusedAndAnUnknownOperatorGivesZero) {
     };
     const Row rows[] = {
         {2, '+', 3, 5},
-        {kMax, '+', 1, kMin},
-        {kMin, '-', 1, kMax},
-        {65536, '*', 65536, 0},
+        {kMax, '+', 1, "2147483648"},
+        {kMin, '-', 1, "-2147483649"},
+        {kMin, '+', kMin, "-4294967296"},
+        {65536, '*', 65536, "4294967296"},
+        {kMin, '*', kMin, "4611686018427387904"},
+        {kMin, '*', kMax, "-4611686016279904256"},
         {-7, '/', 2, -3},
-        {kMin, '/', -1, kMin},
+        {kMin, '/', -1, "2147483648"},
         {5, '/', 0, Reason::divisionByZero},
         {0, '/', 0, Reason::divisionByZero},
         {5, '%', 2, 0},
@@ -129,34 +114,139 @@ TEST(SimpleOperation, AZeroDivisorIsRefusedAndAnUnknownOperatorGivesZero) {
     }
 }
 
-TEST(ReciprocalPower, NegativeExponentGivesOneOverTheMagnitudePower) {
-    EXPECT_DOUBLE_EQ(calculator::reciprocalPower(5, -2), 0.04);
-    EXPECT_DOUBLE_EQ(calculator::reciprocalPower(2, -1), 0.5);
-    EXPECT_DOUBLE_EQ(calculator::reciprocalPower(-2, -3), -0.125);
-    EXPECT_EQ(calculator::reciprocalPower(0, -1), std::numeric_limits<double>::infinity());
-    EXPECT_EQ(calculator::reciprocalPower(2, kMin), 0.0);
+// A power as "p" prints it: the whole number, the double in the stream's
+// format, or the reason there is none.
+std::string shownPower(std::int32_t base, std::int32_t exponent) {
+    const auto power = calculator::power(base, exponent);
+    if (!power) {
+        return nameOf(power.reason);
+    }
+    if (power.value->whole) {
+        return std::to_string(*power.value->whole);
+    }
+    std::ostringstream out;
+    out << power.value->value;
+    return out.str();
 }
 
-TEST(NthRoot, PowOfTheReciprocalIndexInSinglePrecision) {
-    EXPECT_EQ(calculator::nthRoot(27, 3), 3.0f);
-    EXPECT_NEAR(calculator::nthRoot(2, 2), 1.41421f, 1e-5);
-    EXPECT_NEAR(calculator::nthRoot(10, 3), 2.15443f, 1e-5);
-    EXPECT_EQ(calculator::nthRoot(-8, 1), -8.0f);
-    EXPECT_EQ(calculator::nthRoot(4, -2), 0.5f);
+TEST(Power, TrueWholeNumbersAndPowForTheRest) {
+    struct Row {
+        std::int32_t base;
+        std::int32_t exponent;
+        const char* shown;
+    };
+    const Row rows[] = {
+        {2, 10, "1024"},
+        {2, 31, "2147483648"},
+        {2, 32, "4294967296"},
+        {-2, 63, "-9223372036854775808"},
+        {2, 63, "9.22337e+18"},  // 2^63 is one beyond 64 bits
+        {3, 39, "4052555153018976267"},
+        {3, 40, "1.21577e+19"},
+        {10, 18, "1000000000000000000"},
+        {10, 19, "1e+19"},
+        {kMin, 2, "4611686018427387904"},
+        {kMax, 2, "4611686014132420609"},
+        {kMin, 3, "-9.90352e+27"},
+        {3, 1, "3"},
+        {5, 0, "1"},
+        {0, 0, "1"},
+        {-1, kMax, "-1"},
+        {1, kMax, "1"},
+        {0, kMax, "0"},
+        {-2, 3, "-8"},
+        {10, 308, "1e+308"},
+        {10, 309, "powerTooLarge"},
+        {2, kMax, "powerTooLarge"},
+        {-2, kMax, "powerTooLarge"},
+        // Negative exponents through pow itself: 1 / 2^1074 would be 1 / inf.
+        {5, -2, "0.04"},
+        {2, -1, "0.5"},
+        {-2, -3, "-0.125"},
+        {2, -1074, "4.94066e-324"},
+        {2, -1075, "0"},
+        {10, -308, "1e-308"},
+        {0, -1, "inf"},
+        {2, kMin, "0"},
+        {-1, kMin, "1"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(shownPower(row.base, row.exponent), row.shown) << row.base << "^" << row.exponent;
+    }
+}
+
+// The checked squaring against the repeated product in 128 bits, stopped
+// where it leaves 64 bits; beyond, the power is pow's.
+TEST(Power, SquaringAgreesWithTheRepeatedProductOnRandomInputs) {
+    __extension__ using Wide = __int128;
+    std::mt19937 random(20270102);
+    std::uniform_int_distribution<int> exponents(0, 70);
+    const std::int32_t bases[] = {2, 3, -3, 7, 10, -10, 255, 65535, 65536, -65537, kMax, kMin};
+    for (int round = 0; round < 2000; ++round) {
+        const std::int32_t base = round % 3 == 0
+                                      ? bases[random() % (sizeof bases / sizeof bases[0])]
+                                      : static_cast<std::int32_t>(random() % 2001) - 1000;
+        const std::int32_t exponent = exponents(random);
+        Wide product = 1;
+        bool fits = true;
+        for (std::int32_t i = 0; i < exponent && fits; ++i) {
+            product *= base;
+            fits = product >= std::numeric_limits<std::int64_t>::min() &&
+                   product <= std::numeric_limits<std::int64_t>::max();
+        }
+        const auto power = calculator::power(base, exponent);
+        if (fits) {
+            ASSERT_TRUE(power.ok() && power.value->whole) << base << "^" << exponent;
+            EXPECT_EQ(*power.value->whole, static_cast<std::int64_t>(product))
+                << base << "^" << exponent;
+        } else if (power.ok()) {
+            EXPECT_FALSE(power.value->whole) << base << "^" << exponent;
+            EXPECT_EQ(power.value->value, std::pow(static_cast<double>(base), exponent))
+                << base << "^" << exponent;
+        }
+    }
+}
+
+// The roots in double: narrowed to float they printed a wrong sixth digit for
+// about one input in a hundred (the square root of 98 as 9.8995, of 9.89949;
+// the cube root of 99 as 4.62606, of 4.62607).
+TEST(NthRoot, PowOfTheReciprocalIndexInDouble) {
+    struct Row {
+        std::int32_t number;
+        std::int32_t index;
+        double expected;
+    };
+    const Row rows[] = {
+        {27, 3, 3},
+        {2, 2, 1.4142135623730951},
+        {10, 3, 2.1544346900318837},
+        {98, 2, 9.8994949366116653},
+        {99, 3, 4.6260650091827418},
+        {135, 2, 11.61895003862225},
+        {217, 3, 6.0092450069173667},
+        {258, 5, 3.0361550143783396},
+        {kMax, 2, 46340.950001051984},
+        {-8, 1, -8},
+        {4, -2, 0.5},
+    };
+    for (const Row& row : rows) {
+        EXPECT_DOUBLE_EQ(calculator::nthRoot(row.number, row.index), row.expected)
+            << row.number << " " << row.index;
+    }
 }
 
 TEST(NthRoot, OddRootOfANegativeNumberIsReal) {
     struct Row {
         std::int32_t number;
         std::int32_t index;
-        float expected;
+        double expected;
     };
     const Row rows[] = {
-        {-8, 3, -2.0f},    {-27, -3, -1.0f / 3.0f}, {-32, 5, -2.0f},   {-1, 7, -1.0f},
-        {kMin, 31, -2.0f}, {-8, 1, -8.0f},          {-8, -1, -0.125f},
+        {-8, 3, -2.0},    {-27, -3, -1.0 / 3.0}, {-32, 5, -2.0},   {-1, 7, -1.0},
+        {kMin, 31, -2.0}, {-8, 1, -8.0},         {-8, -1, -0.125},
     };
     for (const Row& row : rows) {
-        EXPECT_FLOAT_EQ(calculator::nthRoot(row.number, row.index), row.expected)
+        EXPECT_DOUBLE_EQ(calculator::nthRoot(row.number, row.index), row.expected)
             << row.number << " " << row.index;
     }
     // An even index keeps nan; index 0 keeps pow's result for an infinite
@@ -164,18 +254,235 @@ TEST(NthRoot, OddRootOfANegativeNumberIsReal) {
     EXPECT_TRUE(std::isnan(calculator::nthRoot(-8, 2)));
     EXPECT_TRUE(std::isnan(calculator::nthRoot(-16, -4)));
     EXPECT_EQ(calculator::nthRoot(-8, 0), std::pow(-8.0, INFINITY));
-    EXPECT_EQ(calculator::nthRoot(8, 3), 2.0f);
+    EXPECT_DOUBLE_EQ(calculator::nthRoot(8, 3), 2.0);
 }
 
-TEST(Trigonometry, DegreesTurnIntoRadiansByPiOver180) {
-    // Within single precision; the printed six digits are 0.5, 0.5 and 1.
-    EXPECT_NEAR(calculator::sineOfDegrees(30), 0.5f, 1e-6);
-    EXPECT_NEAR(calculator::cosineOfDegrees(60), 0.5f, 1e-6);
-    EXPECT_NEAR(calculator::tangentOfDegrees(45), 1.0f, 1e-6);
-    EXPECT_NEAR(calculator::sineOfDegrees(-90), -1.0f, 1e-6);
-    EXPECT_NEAR(calculator::cosineOfDegrees(180), -1.0f, 1e-6);
-    EXPECT_EQ(calculator::sineOfDegrees(0), 0.0f);
-    EXPECT_EQ(calculator::cosineOfDegrees(0), 1.0f);
+// Within a few units in the last place of the true value, which the rows give
+// to 17 digits.
+void expectClose(double value, double truth, const std::string& what) {
+    EXPECT_LE(std::fabs(value - truth), 1e-15 * std::fabs(truth)) << what << ": " << value;
+}
+
+TEST(Trigonometry, ExactAnglesGiveExactValuesNeverMinusZero) {
+    struct Row {
+        double degrees;
+        double value;
+    };
+    // big is a multiple of 360 beyond 10^16 with 180 + big exact; 1e300 is a
+    // multiple of 360 too.
+    const double big = std::ldexp(360.0, 45);
+    const Row sines[] = {
+        {0, 0},     {30, 0.5},   {90, 1},         {150, 0.5},      {180, 0},  {210, -0.5},
+        {270, -1},  {330, -0.5}, {360, 0},        {-30, -0.5},     {-90, -1}, {-180, 0},
+        {-360, 0},  {-0.0, 0},   {3630, 0.5},     {-3630, -0.5},   {450, 1},  {big + 180, 0},
+        {1e300, 0}, {-1e300, 0}, {big + 30, 0.5}, {-big - 90, -1},
+    };
+    for (const Row& row : sines) {
+        const double sine = calculator::sineOfDegrees(row.degrees);
+        EXPECT_EQ(sine, row.value) << "sin " << row.degrees;
+        EXPECT_FALSE(std::signbit(sine) && sine == 0) << "sin " << row.degrees << " is -0";
+    }
+    const Row cosines[] = {
+        {0, 1},    {60, 0.5},  {90, 0},         {120, -0.5},   {180, -1},  {240, -0.5},
+        {270, 0},  {300, 0.5}, {-60, 0.5},      {-90, 0},      {420, 0.5}, {-270, 0},
+        {3690, 0}, {-0.0, 1},  {big + 60, 0.5}, {big + 90, 0}, {1e300, 1},
+    };
+    for (const Row& row : cosines) {
+        const double cosine = calculator::cosineOfDegrees(row.degrees);
+        EXPECT_EQ(cosine, row.value) << "cos " << row.degrees;
+        EXPECT_FALSE(std::signbit(cosine) && cosine == 0) << "cos " << row.degrees << " is -0";
+    }
+}
+
+TEST(Trigonometry, TangentOfMultiplesOf45AndUndefinedAtNinetyPlus180K) {
+    struct Row {
+        double degrees;
+        double tangent;
+    };
+    const Row rows[] = {
+        {0, 0}, {45, 1}, {135, -1}, {180, 0}, {225, 1}, {-45, -1}, {315, -1}, {-180, 0}, {405, 1},
+    };
+    for (const Row& row : rows) {
+        const auto tangent = calculator::tangentOfDegrees(row.degrees);
+        ASSERT_TRUE(tangent.ok()) << "tan " << row.degrees;
+        EXPECT_EQ(*tangent.value, row.tangent) << "tan " << row.degrees;
+        EXPECT_FALSE(std::signbit(*tangent.value) && row.tangent == 0) << "tan " << row.degrees;
+    }
+    for (const double degrees :
+         {90.0, 270.0, -90.0, -270.0, 450.0, 3690.0, std::ldexp(360.0, 45) + 270}) {
+        const auto tangent = calculator::tangentOfDegrees(degrees);
+        ASSERT_FALSE(tangent.ok()) << "tan " << degrees;
+        EXPECT_EQ(tangent.reason, Reason::tangentUndefined);
+    }
+    EXPECT_TRUE(calculator::tangentOfDegrees(1e300).ok());
+}
+
+// The angles of the published faults (single-precision radians printed
+// -8.74228e-08 for sin 180 and -0.98473 for sin 1000000) and others,
+// against their true values.
+TEST(Trigonometry, LargeAndOrdinaryAnglesAgainstTrueValues) {
+    struct Row {
+        double degrees;
+        double sine;
+        double cosine;
+        double tangent;
+    };
+    const Row rows[] = {
+        {1000000, -0.98480775301220806, 0.17364817766693035, -5.6712818196177095},
+        {1e+20, -0.98480775301220806, 0.17364817766693035, -5.6712818196177095},
+        {1e+22, -0.98480775301220806, 0.17364817766693035, -5.6712818196177095},
+        {3630, 0.5, 0.86602540378443865, 0.57735026918962576},
+        {-3630, -0.5, 0.86602540378443865, -0.57735026918962576},
+        {135, 0.70710678118654752, -0.70710678118654752, -1.0},
+        {60, 0.86602540378443865, 0.5, 1.7320508075688773},
+        {1e-300, 1.7453292519943296e-302, 1.0, 1.7453292519943296e-302},
+        {89.9999, 0.99999999999847691, 1.7453292520513824e-6, 572957.79511122121},
+        {0.1, 0.0017453283658983089, 0.9999984769132877, 0.0017453310241888004},
+        {359.9999999, -1.7453296444297237e-9, 1.0, -1.7453296444297237e-9},
+        {1000000000000000.5, -0.98325490756395458, 0.18223552549214746, -5.3955171743191374},
+        {12345.678, 0.96279557856905165, -0.27023077894252737, -3.5628642389911434},
+    };
+    for (const Row& row : rows) {
+        const std::string angle = std::to_string(row.degrees);
+        expectClose(calculator::sineOfDegrees(row.degrees), row.sine, "sin " + angle);
+        expectClose(calculator::cosineOfDegrees(row.degrees), row.cosine, "cos " + angle);
+        const auto tangent = calculator::tangentOfDegrees(row.degrees);
+        ASSERT_TRUE(tangent.ok()) << "tan " << angle;
+        expectClose(*tangent.value, row.tangent, "tan " + angle);
+    }
+    EXPECT_TRUE(std::isnan(calculator::sineOfDegrees(INFINITY)));
+    EXPECT_TRUE(std::isnan(calculator::cosineOfDegrees(NAN)));
+    EXPECT_TRUE(std::isnan(*calculator::tangentOfDegrees(-INFINITY).value));
+}
+
+// A slower reference: the reduction by 360 in long double, then to within 90
+// degrees of 0 by the sine's symmetry, and the long double sine.
+long double referenceSine(long double degrees) {
+    long double turn = std::fmod(degrees, 360.0L);
+    if (turn > 180) {
+        turn -= 360;
+    } else if (turn < -180) {
+        turn += 360;
+    }
+    if (turn > 90) {
+        turn = 180 - turn;
+    } else if (turn < -90) {
+        turn = -180 - turn;
+    }
+    return std::sin(turn * 3.14159265358979323846264338327950288L / 180);
+}
+
+TEST(Trigonometry, AgreesWithALongDoubleReferenceOnRandomAngles) {
+    std::mt19937_64 random(20270102);
+    std::uniform_real_distribution<double> near(-720, 720);
+    std::uniform_real_distribution<double> far(-1e7, 1e7);
+    std::uniform_int_distribution<int> exponent(0, 60);
+    for (int round = 0; round < 20000; ++round) {
+        double degrees = 0;
+        switch (round % 4) {
+            case 0: degrees = near(random); break;
+            case 1: degrees = far(random); break;
+            case 2: degrees = std::ldexp(near(random), exponent(random)); break;
+            default: degrees = std::round(near(random) / 15) * 15 + near(random) * 1e-9; break;
+        }
+        const long double sine = referenceSine(degrees);
+        const long double cosine = referenceSine(90.0L - std::fmod(degrees, 360.0L));
+        const double tolerance = 1e-15;
+        ASSERT_LE(std::fabs(calculator::sineOfDegrees(degrees) - sine), tolerance * std::fabs(sine))
+            << "sin " << degrees;
+        ASSERT_LE(std::fabs(calculator::cosineOfDegrees(degrees) - cosine),
+                  tolerance * std::fabs(cosine))
+            << "cos " << degrees;
+        const auto tangent = calculator::tangentOfDegrees(degrees);
+        if (std::fmod(std::fabs(degrees), 180) == 90) {
+            ASSERT_FALSE(tangent.ok()) << "tan " << std::setprecision(17) << degrees;
+            continue;
+        }
+        ASSERT_TRUE(tangent.ok()) << "tan " << std::setprecision(17) << degrees;
+        const long double truth = sine / cosine;
+        ASSERT_LE(std::fabs(*tangent.value - truth), 2 * tolerance * std::fabs(truth))
+            << "tan " << degrees;
+    }
+}
+
+double meanOfValues(std::initializer_list<double> values, double count) {
+    calculator::ExactSum sum;
+    for (const double value : values) {
+        calculator::addToSum(sum, value);
+    }
+    return calculator::meanOf(sum, count);
+}
+
+// The published faults of a naive sum: an overflow of values within range,
+// and the cancellations that lose the small terms (Neumaier's 1, 1e100, 1,
+// -1e100 among them).
+TEST(ExactSum, MeansThatNeitherOverflowNorCancel) {
+    const double kLargest = std::numeric_limits<double>::max();
+    const double kTiniest = std::numeric_limits<double>::denorm_min();
+    struct Row {
+        std::initializer_list<double> values;
+        double count;
+        double mean;
+    };
+    const Row rows[] = {
+        {{1e308, 1e308}, 2, 1e308},
+        {{-1e308, -1e308}, 2, -1e308},
+        {{kLargest, kLargest, kLargest}, 3, kLargest},
+        {{kLargest, kLargest, -kLargest}, 3, kLargest / 3},
+        {{1e16, 1, -1e16}, 3, 1.0 / 3},
+        {{1, 1e100, 1, -1e100}, 4, 0.5},
+        {{1e308, 1e308, -1e308, -1e308, 1e-300}, 5, 2e-301},
+        {{kTiniest, -kTiniest, 1}, 3, 1.0 / 3},
+        {{kTiniest, kTiniest}, 2, kTiniest},
+        {{0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1}, 10, 0.1},
+        {{1, 4}, 2.5, 2},
+        {{1, 2, 2}, 3, 5.0 / 3},
+        {{3}, 1, 3},
+        {{1, -1}, 2, 0},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(meanOfValues(row.values, row.count), row.mean)
+            << *row.values.begin() << " ... over " << row.count;
+    }
+    // No value read: 0 / count, as the plain division gives.
+    EXPECT_TRUE(std::isnan(meanOfValues({}, 0)));
+    EXPECT_TRUE(std::signbit(meanOfValues({}, -3)));
+    EXPECT_EQ(meanOfValues({}, -3), 0.0);
+    EXPECT_TRUE(std::isnan(meanOfValues({INFINITY, -INFINITY}, 2)));
+}
+
+// Against an exact sum in 128-bit integers, on values m 2^e whose sum fits
+// there: the mean is the exact one rounded, and scaling every value by a
+// power of two, so that the plain sum would overflow, scales the mean alike.
+TEST(ExactSum, AgreesWithAnIntegerSumOnRandomValues) {
+    __extension__ using Wide = __int128;
+    std::mt19937_64 random(20270102);
+    std::uniform_int_distribution<std::int64_t> mantissas(-(std::int64_t{1} << 40),
+                                                          std::int64_t{1} << 40);
+    std::uniform_int_distribution<int> exponents(-20, 55);
+    std::uniform_int_distribution<int> counts(1, 50);
+    for (int round = 0; round < 5000; ++round) {
+        calculator::ExactSum sum;
+        calculator::ExactSum scaledUp;
+        calculator::ExactSum scaledDown;
+        Wide exact = 0;  // in units of 2^-20
+        const int count = counts(random);
+        for (int i = 0; i < count; ++i) {
+            const std::int64_t mantissa = mantissas(random);
+            const int exponent = exponents(random);
+            const double value = std::ldexp(static_cast<double>(mantissa), exponent);
+            calculator::addToSum(sum, value);
+            calculator::addToSum(scaledUp, std::ldexp(value, 928));
+            calculator::addToSum(scaledDown, std::ldexp(value, -900));
+            exact += static_cast<Wide>(mantissa) * (static_cast<Wide>(1) << (exponent + 20));
+        }
+        const long double truth = std::ldexp(static_cast<long double>(exact), -20) / count;
+        const double mean = calculator::meanOf(sum, count);
+        ASSERT_LE(std::fabs(mean - truth), 3e-16L * std::fabs(truth)) << "round " << round;
+        ASSERT_EQ(calculator::meanOf(scaledUp, count), std::ldexp(mean, 928)) << "round " << round;
+        ASSERT_EQ(calculator::meanOf(scaledDown, count), std::ldexp(mean, -900))
+            << "round " << round;
+    }
 }
 
 TEST(ToBase, DigitsMostSignificantFirst) {
@@ -305,6 +612,37 @@ TEST(BodyMassesKg, FatIsThePercentageOfTheWeight) {
     ASSERT_TRUE(female.ok());
     EXPECT_NEAR(female.value->fatKg, 20.25, 1e-9);
     EXPECT_NEAR(female.value->leanKg, 49.75, 1e-9);
+}
+
+// F, 0, 4.5 kg, 100 cm is 1.2 x 4.5 - 5.4, exactly 0 % in decimals, which
+// double arithmetic made -3.9968e-17 kg; F, 20, 84, 100 is exactly 100 %.
+TEST(BodyMassesKg, ATermSumThatCancelsIsZero) {
+    struct Row {
+        char sex;
+        std::int32_t age;
+        double weight;
+        double height;
+        double fat;
+        double lean;
+    };
+    const Row rows[] = {
+        {'F', 0, 4.5, 100, 0, 4.5},
+        {'M', 9, 47.1, 200, 0, 47.1},
+        {'M', 65, 1.5, 120, 0, 1.5},
+        {'F', 20, 84, 100, 84, 0},
+    };
+    for (const Row& row : rows) {
+        const auto masses = calculator::bodyMassesKg(row.sex, row.age, row.weight, row.height);
+        ASSERT_TRUE(masses.ok());
+        // A mass that cancels is exactly 0; the other is the rest, as rounded.
+        EXPECT_NEAR(masses.value->fatKg, row.fat, 1e-13 * row.weight)
+            << row.sex << ' ' << row.age << ' ' << row.weight;
+        EXPECT_FALSE(row.fat == 0 && masses.value->fatKg != 0);
+        EXPECT_NEAR(masses.value->leanKg, row.lean, 1e-13 * row.weight)
+            << row.sex << ' ' << row.age << ' ' << row.weight;
+        EXPECT_FALSE(row.lean == 0 && masses.value->leanKg != 0);
+    }
+    EXPECT_EQ(calculator::bodyFatPercentage('F', 0, 4.5, 100), 0.0);
 }
 
 TEST(BodyMassesKg, RefusesWhatCannotGiveAFiniteMass) {

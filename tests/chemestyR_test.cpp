@@ -175,13 +175,23 @@ TEST(CovalentBond, ClassesAndUnknownSymbols) {
         {"O", "H", bondClass("Polarizzato")},
         {"Na", "Cl", bondClass("Polarizzato")},  // no ionic class
         {"Fr", "Ra", bondClass("Puro")},         // known here though absent from the masses
-        // Differences just either side of 0.4 as the values are stored.
+        // Every pair whose difference is exactly 0.40 is pure, whichever way
+        // its doubles round (H-In and H-Sn came out above 0.4, the others
+        // below); the pairs at 0.39 and 0.41 fall either side.
         {"H", "Xe", bondClass("Puro")},
         {"N", "O", bondClass("Puro")},
         {"Kr", "Xe", bondClass("Puro")},
-        {"H", "In", bondClass("Polarizzato")},
-        {"H", "Sn", bondClass("Polarizzato")},
-        {"In", "H", bondClass("Polarizzato")},
+        {"Al", "Ge", bondClass("Puro")},
+        {"S", "As", bondClass("Puro")},
+        {"H", "In", bondClass("Puro")},
+        {"H", "Sn", bondClass("Puro")},
+        {"In", "H", bondClass("Puro")},
+        {"H", "Ga", bondClass("Puro")},
+        {"P", "Sn", bondClass("Puro")},
+        {"Mg", "Ra", bondClass("Polarizzato")},
+        {"C", "Br", bondClass("Polarizzato")},
+        {"Xe", "P", bondClass("Polarizzato")},
+        {"Se", "Br", bondClass("Polarizzato")},
         // The first symbol is looked up first; the second only when it is known.
         {"Fe", "H", refused(Reason::firstElementUnknown)},
         {"Fe", "Pb", refused(Reason::firstElementUnknown)},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 
 namespace {
@@ -145,6 +146,185 @@ TEST(ParseExpression, DeepNestingAndLongTextAreHandled) {
         chain += "+1";
     }
     EXPECT_EQ(parseExpression(chain), static_cast<double>(depth + 1));
+}
+
+// Decimal results of fractions are exact: double arithmetic left 5.55112e-17
+// for the first and -1.11022e-16 for the second, and 1/10+(2/10) was
+// 0.30000000000000004. No precedence: parentheses group the sums.
+TEST(ParseExpression, ExactWhereTheFractionsFit) {
+    struct Row {
+        const char* text;
+        double expected;
+    };
+    const Row rows[] = {
+        {"1/10*3-(3/10)", 0},
+        {"1/49*49-1", 0},
+        {"1/10+(2/10)", 0.3},
+        {"1/3*3", 1},
+        {"2/3-(1/3)-(1/3)", 0},
+        {"(1/3)+(1/3)+(1/3)-1", 0},
+        {"10/4", 2.5},
+        {"1/7*7*7/7-1", 0},
+        {"(1/3)/(1/3)", 1},
+        {"0-3/10", -0.3},
+        {"6/10/2", 0.3},
+        {"9223372036854775807-9223372036854775806", 1},
+        {"4611686018427387904/4611686018427387904", 1},
+    };
+    for (const Row& row : rows) {
+        const std::optional<double> value = parseExpression(row.text);
+        ASSERT_TRUE(value.has_value()) << row.text;
+        EXPECT_EQ(*value, row.expected) << row.text;
+    }
+}
+
+// Where a step leaves 64 bits the value goes on in double, as it was always
+// computed: these are the double results.
+TEST(ParseExpression, BeyondSixtyFourBitsTheDoubleValue) {
+    struct Row {
+        const char* text;
+        double expected;
+    };
+    const Row rows[] = {
+        {"4294967296*4294967296", 18446744073709551616.0},
+        {"9223372036854775807+1", 9223372036854775808.0},
+        {"99999999999999999999/3", 99999999999999999999.0 / 3},
+        {"4294967296*4294967296/4294967296", 4294967296.0},
+        {"1/3*(4294967296*4294967296)", 1.0 / 3 * 18446744073709551616.0},
+    };
+    for (const Row& row : rows) {
+        const std::optional<double> value = parseExpression(row.text);
+        ASSERT_TRUE(value.has_value()) << row.text;
+        EXPECT_DOUBLE_EQ(*value, row.expected) << row.text;
+    }
+    // A division by zero falls to floating point, inside an expression too.
+    EXPECT_TRUE(std::isnan(*parseExpression("1/0*0")));
+    EXPECT_EQ(*parseExpression("0-(1/0)"), -INFINITY);
+}
+
+// A slow exact reference: a recursive evaluator over fractions of 128-bit
+// integers, left to right with no precedence, parentheses grouping.
+__extension__ using Wide = __int128;
+
+struct Fraction {
+    Wide numerator = 0;
+    Wide denominator = 1;
+};
+
+Wide gcdOf(Wide a, Wide b) {
+    a = a < 0 ? -a : a;
+    b = b < 0 ? -b : b;
+    while (b != 0) {
+        const Wide rest = a % b;
+        a = b;
+        b = rest;
+    }
+    return a;
+}
+
+Fraction reduced(Wide numerator, Wide denominator) {
+    if (denominator < 0) {
+        numerator = -numerator;
+        denominator = -denominator;
+    }
+    const Wide g = gcdOf(numerator, denominator);
+    return g == 0 ? Fraction{} : Fraction{numerator / g, denominator / g};
+}
+
+struct Reference {
+    const std::string& text;
+    std::size_t at = 0;
+    bool divisionByZero = false;
+
+    Fraction operand() {
+        if (text[at] == '(') {
+            ++at;
+            const Fraction inside = expression();
+            ++at;  // ")"
+            return inside;
+        }
+        Wide value = 0;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+            value = value * 10 + (text[at++] - '0');
+        }
+        return Fraction{value, 1};
+    }
+
+    Fraction expression() {
+        Fraction value = operand();
+        while (at < text.size() && text[at] != ')') {
+            const char op = text[at++];
+            const Fraction b = operand();
+            switch (op) {
+                case '+':
+                    value =
+                        reduced(value.numerator * b.denominator + b.numerator * value.denominator,
+                                value.denominator * b.denominator);
+                    break;
+                case '-':
+                    value =
+                        reduced(value.numerator * b.denominator - b.numerator * value.denominator,
+                                value.denominator * b.denominator);
+                    break;
+                case '*':
+                    value =
+                        reduced(value.numerator * b.numerator, value.denominator * b.denominator);
+                    break;
+                default:
+                    divisionByZero = divisionByZero || b.numerator == 0;
+                    value = b.numerator == 0 ? Fraction{}
+                                             : reduced(value.numerator * b.denominator,
+                                                       value.denominator * b.numerator);
+                    break;
+            }
+        }
+        return value;
+    }
+};
+
+// Random expressions of up to eight numbers below 100, with parentheses:
+// every fraction on the way stays below 99^8 in its parts, so the exact
+// method never leaves 64 bits, and its value must be the exact one rounded.
+TEST(ParseExpression, AgreesWithAnExactReferenceOnRandomExpressions) {
+    std::mt19937 random(20270102);
+    const char operators[] = {'+', '-', '*', '/'};
+    int compared = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        int open = 0;
+        const int numbers = 1 + static_cast<int>(random() % 8);
+        for (int k = 0; k < numbers; ++k) {
+            if (k > 0) {
+                text += operators[random() % 4];
+            }
+            if (k + 1 < numbers && random() % 4 == 0) {
+                text += '(';
+                ++open;
+            }
+            text += std::to_string(random() % 100);
+            if (open > 0 && random() % 3 == 0) {
+                text += ')';
+                --open;
+            }
+        }
+        text += std::string(static_cast<std::size_t>(open), ')');
+        Reference reference{text};
+        const Fraction exact = reference.expression();
+        const std::optional<double> value = parseExpression(text);
+        ASSERT_TRUE(value.has_value()) << text;
+        if (reference.divisionByZero) {
+            continue;
+        }
+        const long double truth =
+            static_cast<long double>(exact.numerator) / static_cast<long double>(exact.denominator);
+        // Within half a unit in the last place of the double, and the long
+        // double's own rounding.
+        const long double halfUnit =
+            std::fabs(std::nextafter(*value, INFINITY) - *value) / 2.0L + std::fabs(truth) * 1e-18L;
+        ASSERT_LE(std::fabs(*value - truth), halfUnit) << text;
+        ++compared;
+    }
+    EXPECT_GT(compared, 10000);
 }
 
 TEST(ParseExpression, LongDigitRunsGrowWithoutLimit) {
