@@ -1,6 +1,7 @@
 // The documents against the tree: every test that docs/decisions.md names as
 // the one pinning a behaviour must exist, the README's account of the fuzz
-// stage must match what the test command runs, and the CMake version that
+// stage must match what the test command runs, every example of its table of
+// commands must show what the table says, and the CMake version that
 // CMakeLists.txt asks for is the presets' own. A renamed or removed test
 // otherwise leaves a decision pinned by nothing, with nobody told.
 #include <gtest/gtest.h>
