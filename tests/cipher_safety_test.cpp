@@ -643,14 +643,35 @@ TEST_F(ProgramRun, SignalIgnoredFromTheStartStaysIgnoredDuringTheWork) {
     EXPECT_FALSE(temporaryPresent());
 }
 
+bool stoppedDuringTheWork(const sandbox::Running& running, const fs::path& dir);
+
+// A run killed during its work, which no handler can see, leaves its
+// temporary file; the next run in the directory removes it. The kill comes
+// while the program is stopped with its temporary file there, so that it
+// lands during the work however busy the machine is.
 TEST_F(ProgramRun, TemporaryFileOfAKilledRunIsRemovedByTheNextRunInTheDirectory) {
-    std::mt19937_64 engine(7);
-    const std::string data = randomBytes(std::size_t{24} << 20, engine);
-    writeFile(dir / "in", data);
-    RunOptions options;
-    options.whileRunning = signalDuringWork(SIGKILL, dir, std::random_device{}());
-    const sandbox::Result killed = runProgram(encryptAnswers("in", "out", "Key"), options);
-    EXPECT_TRUE(WIFSIGNALED(killed.status) && WTERMSIG(killed.status) == SIGKILL);
+    // Long enough for the stop to come during the work in an optimised build.
+    writeFile(dir / "in", "");
+    fs::resize_file(dir / "in", std::uintmax_t{64} << 20);
+    bool killedDuringTheWork = false;
+    for (int attempt = 0; attempt < 5 && !killedDuringTheWork; ++attempt) {
+        fs::remove(dir / "out");
+        RunOptions options;
+        options.whileRunning = [&](const sandbox::Running& running) {
+            if (stoppedDuringTheWork(running, dir)) {
+                kill(running.pid, SIGKILL);
+                killedDuringTheWork = true;
+            } else {
+                kill(running.pid, SIGCONT);
+            }
+        };
+        const sandbox::Result killed = runProgram(encryptAnswers("in", "out", "Key"), options);
+        if (killedDuringTheWork) {
+            EXPECT_TRUE(WIFSIGNALED(killed.status) && WTERMSIG(killed.status) == SIGKILL);
+            EXPECT_TRUE(temporaryPresent()) << "the killed run left no temporary file";
+        }
+    }
+    ASSERT_TRUE(killedDuringTheWork) << "the work always ended before the program could be stopped";
 
     writeFile(dir / "small", "abc");
     const sandbox::Result next = runProgram(encryptAnswers("small", "other", "Key"));
