@@ -1,6 +1,7 @@
 # Installing and packaging: the program under bin, its manual page compressed
 # under man1, the copyright (in Debian's machine-readable form) and the
-# changelog under share/doc/zentrocalc, and
+# changelog under share/doc/zentrocalc, the information pages under
+# share/zentrocalc/pages, and
 # a Debian package made by CPack (cpack -G DEB in a build tree, or cpack
 # --preset release).
 
@@ -21,6 +22,18 @@ zentrocalc_compress(${CMAKE_CURRENT_SOURCE_DIR}/man/zentrocalc.1 ${ZENTROCALC_MA
 zentrocalc_compress(${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog.Debian
   ${ZENTROCALC_CHANGELOG})
 add_custom_target(zentrocalc_docs ALL DEPENDS ${ZENTROCALC_MAN_PAGE} ${ZENTROCALC_CHANGELOG})
+
+# The information pages, shown at a terminal where no browser opens them: in
+# share/zentrocalc/pages of the prefix, where the program looks for them
+# from its own folder (../share), and copied into the build tree's
+# share/zentrocalc/pages, which the programs built in the tree's top folder
+# find inside it and those in tests/ at ../share.
+set(ZENTROCALC_PAGES feedback.txt privacy.txt terms-and-conditions.txt program-information.txt)
+foreach(page ${ZENTROCALC_PAGES})
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/pages/${page}
+    ${CMAKE_CURRENT_BINARY_DIR}/share/zentrocalc/pages/${page} COPYONLY)
+  install(FILES pages/${page} DESTINATION ${CMAKE_INSTALL_DATADIR}/zentrocalc/pages)
+endforeach()
 
 # `cmake --install BUILD --strip` (or the install/strip target) strips the
 # program; the package strips it anyway.

@@ -51,6 +51,7 @@ protected:
             return traits_type::to_int_type(*gptr());
         }
         if (ended_ || cancelled || ctrlc::commandCancelled()) {
+            session_.pastedLines.clear();  // as the terminal drops typed keys at Ctrl-C
             return traits_type::eof();
         }
         outputbuffer::settle();
@@ -65,7 +66,11 @@ protected:
         // The editor ended the prompt's row on the screen.
         outputbuffer::rowEnded();
         if (read.outcome == editing::LineRead::Outcome::kCancel) {
+            // As the signal does: the rest of the command's output is
+            // dropped, so that neither its message for a failed read nor its
+            // next question follows the "^C".
             cancelled = true;
+            ctrlc::cancelCommandByKey();
             return traits_type::eof();
         }
         current_ = std::move(read.line);

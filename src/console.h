@@ -22,6 +22,7 @@
 
 #include "controlgeneral.h"
 #include "inputbuffer.h"
+#include "termmodes.h"
 
 namespace console {
 
@@ -300,6 +301,9 @@ bool atTerminal();
 // True when standard output is a terminal that takes UTF-8 (the locale's
 // character set says so), where the program's texts get their screen form.
 bool atUtf8Terminal();
+
+// Keeps the keys typed during long work (the cipher's) quiet for the editor.
+using QuietWhileWorking = termmodes::QuietWhileWorking;
 
 // --- Time -----------------------------------------------------------------
 

@@ -127,14 +127,26 @@ sigset_t endingSignals() {
     return set;
 }
 
+// The dispositions before the work's, which an ending signal hands on to.
+struct sigaction beforeWork[NSIG];
+
 // Removes the temporary file and ends the program as the signal would have:
-// the default action runs once this handler returns, as the signal is
-// blocked until then. Only async-signal-safe calls.
+// the disposition before the work's runs once this handler returns, as the
+// signal is blocked until then: the default action, or the handler of the
+// terminal's layer, which gives the terminal its settings back and then ends
+// the program. Only async-signal-safe calls.
 void removeTemporaryAndStop(int signal) {
     if (temporaryArmed) {
         ::unlinkat(temporaryFolder, temporaryName, 0);
     }
-    ::signal(signal, SIG_DFL);
+    const struct sigaction& before = beforeWork[signal];
+    const bool handled = !(before.sa_flags & SA_SIGINFO) && before.sa_handler != SIG_DFL &&
+                         before.sa_handler != SIG_IGN && before.sa_handler != nullptr;
+    if (handled) {
+        ::sigaction(signal, &before, nullptr);
+    } else {
+        ::signal(signal, SIG_DFL);
+    }
     ::raise(signal);
 }
 
@@ -203,6 +215,7 @@ private:
         struct sigaction action {};
         action.sa_handler = handler;
         action.sa_mask = held;
+        beforeWork[signal] = previous;
         taken_[signal] = ::sigaction(signal, &action, nullptr) == 0;
     }
 

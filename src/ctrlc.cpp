@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -25,6 +26,8 @@ volatile sig_atomic_t interrupted = 0;
 bool commandRunning = false;
 // Set once Ctrl-C is the program's own (take).
 bool ctrlCTaken = false;
+// The cancel came as the editor's key, whose row is ended already.
+bool cancelRowEnded = false;
 
 void onInterrupt(int) {
     interrupted = 1;
@@ -39,9 +42,10 @@ bool settleCancelledCommand() {
     }
     interrupted = 0;
     commandRunning = false;
-    if (cut) {
+    if (cut && !cancelRowEnded) {
         outputbuffer::showOnTerminal("\n");
     }
+    cancelRowEnded = false;
     return cut;
 }
 
@@ -77,6 +81,34 @@ bool endCommand() {
 
 bool commandCancelled() {
     return interrupted != 0 && commandRunning;
+}
+
+void cancelCommandByKey() {
+    if (commandRunning) {
+        interrupted = 1;
+        cancelRowEnded = true;
+    }
+}
+
+void noteShellStatus(int status) {
+    const bool byCtrlC =
+        status != -1 && ((WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) ||
+                         (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGINT));
+    if (byCtrlC && ctrlCTaken && commandRunning) {
+        interrupted = 1;
+    }
+}
+
+bool takeInterruptForEditor() {
+    if (!interrupted) {
+        return false;
+    }
+    if (!commandRunning) {
+        interrupted = 0;  // at the command prompt it only drops the line
+    } else {
+        cancelRowEnded = true;  // the editor ends the row with "^C"
+    }
+    return true;
 }
 
 bool pause(int milliseconds, bool quiet) {

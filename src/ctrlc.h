@@ -34,9 +34,25 @@ void beginCommand();
 // input and output are good again. True when the command was cancelled.
 bool endCommand();
 
-// True once Ctrl-C, as a signal, cancelled the running command: its output is
-// refused, its reads see the end of input and its pauses end at once.
+// True once Ctrl-C, as a signal or as the editor's key, cancelled the running
+// command: its output is refused, its reads see the end of input and its
+// pauses end at once.
 bool commandCancelled();
+
+// Ctrl-C as the editor's key in a dialogue cancels the running command as the
+// signal does; the editor has shown "^C" and ended its row already.
+void cancelCommandByKey();
+
+// A shell command that Ctrl-C ended (the shell or its program died by SIGINT,
+// or exited with 128 + SIGINT): the program ignored the signal meanwhile, as
+// system() does, so the running command is cancelled now, where Ctrl-C
+// cancels commands.
+void noteShellStatus(int status);
+
+// For the editor's read: true when a SIGINT came, which the editor takes as
+// the key Ctrl-C (at the command prompt the signal is then spent; in a
+// dialogue the command stays cancelled, its row ended by the editor).
+bool takeInterruptForEditor();
 
 // Shows all output, then sleeps milliseconds. With quiet (lines are edited),
 // in the foreground, the terminal is quiet meanwhile (no echo, no line

@@ -11,10 +11,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "console.h"
 #include "ctrlc.h"
+#include "pages.h"
 #include "termmodes.h"
 
 namespace launch {
@@ -76,6 +80,132 @@ std::string findOnSearchPath(const char* name) {
     _exit(127);
 }
 
+// The words of the pager's command: $PAGER split at blanks as plain words
+// (no shell, no quoting: it is the user's own setting, run as a program and
+// its arguments), then `less`. Empty words are none.
+std::vector<std::vector<std::string>> pagerCommands() {
+    std::vector<std::vector<std::string>> commands;
+    if (const char* pager = std::getenv("PAGER")) {
+        std::vector<std::string> words;
+        std::string word;
+        for (const char* at = pager;; ++at) {
+            if (*at == ' ' || *at == '\t' || *at == '\0') {
+                if (!word.empty()) {
+                    words.push_back(std::move(word));
+                    word.clear();
+                }
+                if (*at == '\0') {
+                    break;
+                }
+            } else {
+                word += *at;
+            }
+        }
+        if (!words.empty()) {
+            commands.push_back(std::move(words));
+        }
+    }
+    commands.push_back({"less"});
+    return commands;
+}
+
+// The program file a command word names: a path as it is, a name on the
+// search path; "" when it is not there to run.
+std::string programFile(const std::string& word) {
+    if (word.find('/') != std::string::npos) {
+        return access(word.c_str(), X_OK) == 0 ? word : "";
+    }
+    return findOnSearchPath(word.c_str());
+}
+
+// In the child: the pager reads the page from the pipe and the keys from the
+// terminal, which it shares with the program; its stop signals as usual.
+[[noreturn]] void becomePager(int pageFrom, const char* file, char* const* argv) {
+    dup2(pageFrom, STDIN_FILENO);
+    if (pageFrom != STDIN_FILENO) {
+        close(pageFrom);
+    }
+    for (int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+        ::signal(signal, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execv(file, argv);
+    _exit(127);
+}
+
+// Runs the pager argv[0] (found as file) with text on its standard input
+// and waits for it. False when it could not be started (nothing shown).
+bool runPager(const std::string& file, std::vector<std::string> words, const std::string& text) {
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        return false;
+    }
+    pid_t child = -1;
+    {
+        const termmodes::StopSignalsHeld held;
+        child = fork();
+        if (child == 0) {
+            // dup2 clears close-on-exec on the copy the pager reads.
+            becomePager(pipeEnds[0], file.c_str(), argv.data());
+        }
+    }
+    close(pipeEnds[0]);
+    if (child < 0) {
+        close(pipeEnds[1]);
+        return false;
+    }
+    // Ctrl-C is the pager's while it runs (less takes it for itself), as
+    // system() leaves it to the shell's command.
+    struct sigaction ignore;
+    struct sigaction previous;
+    std::memset(&ignore, 0, sizeof ignore);
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &previous);
+    // A pager that quits early makes a write fail (EPIPE): the rest of the
+    // page is not needed.
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t done = ::write(pipeEnds[1], text.data() + written, text.size() - written);
+        if (done < 0 && errno == EINTR) {
+            continue;
+        }
+        if (done <= 0) {
+            break;
+        }
+        written += static_cast<std::size_t>(done);
+    }
+    close(pipeEnds[1]);
+    int status = 0;
+    pid_t ended = -1;
+    do {
+        ended = waitpid(child, &status, 0);
+    } while (ended < 0 && errno == EINTR);
+    sigaction(SIGINT, &previous, nullptr);
+    return ended == child && !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
+}
+
+// The page's text through the user's pager ($PAGER, else less), or printed
+// when neither can be started.
+void showPage(const std::string& text) {
+    console::prepareForShell();
+    for (std::vector<std::string>& words : pagerCommands()) {
+        const std::string file = programFile(words.front());
+        if (!file.empty() && runPager(file, std::move(words), text)) {
+            return;
+        }
+    }
+    std::cout << text;
+    console::flushOutput();
+}
+
 }  // namespace
 
 // The program must work the same where the shell, the terminal or the web
@@ -98,6 +228,7 @@ int runShell(const std::string& command) {
         const termmodes::StopSignalsHeld stopsHeld;
         status = std::system(command.c_str());
     }
+    ctrlc::noteShellStatus(status);
     if (savedErrors >= 0) {
         dup2(savedErrors, STDERR_FILENO);
         close(savedErrors);
@@ -111,15 +242,22 @@ bool succeeded(int shellStatus) {
 
 // The page opens with `open`, as always. At a terminal, where that did not
 // work (Linux has no `open` of its own), the platform's opener is tried, and
-// when none opened the page its address is shown, so that the user can.
+// when none opened the page its address is shown, so that the user can, and
+// then the page itself, the program's own copy, through the user's pager.
 void openSitePage(const std::string& path) {
     const std::string address = std::string(kSiteAddress) + path;
     const int status = runShell("open " + address);
-    if (!console::atTerminal() || succeeded(status) || startOpener("xdg-open", address)) {
+    if (!console::atTerminal() || succeeded(status) || ctrlc::commandCancelled() ||
+        startOpener("xdg-open", address)) {
         return;
     }
     std::cout << "Apri questo indirizzo nel browser: " << address;
     console::lineEnd();
+    const outcome::Result<std::string, pages::Reason> page =
+        pages::textFor(path, console::atUtf8Terminal());
+    if (page && !ctrlc::commandCancelled()) {
+        showPage(*page.value);
+    }
 }
 
 bool startOpener(const char* name, const std::string& address) {
@@ -134,6 +272,9 @@ bool startOpener(const char* name, const std::string& address) {
     std::string program = name;
     char* const argv[] = {program.data(), argument.data(), nullptr};
     std::cout.flush();
+    // Quiet before the child starts, so that no key typed while it runs
+    // meets the terminal's echo.
+    const termmodes::QuietWhileWorking quiet;
     pid_t child = -1;
     {
         const termmodes::StopSignalsHeld held;

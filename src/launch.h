@@ -31,7 +31,11 @@ bool startOpener(const char* name, const std::string& address);
 // Opens the site page at path (appended to kSiteAddress) with `open`, as
 // always. At a terminal, where that did not work (Linux has no `open` of its
 // own), the platform's opener (xdg-open) is tried, and when none opened the
-// page its address is shown, so that the user can.
+// page its address is shown, so that the user can, and after it the page's
+// own text (pages.h) through the user's pager: $PAGER split at blanks into a
+// program and its arguments (no shell), else `less`, else printed. The pager
+// is started without a shell, reads the page from a pipe and the keys from
+// the terminal.
 void openSitePage(const std::string& path);
 
 }  // namespace launch

@@ -8,14 +8,18 @@
 // Characters: in a UTF-8 locale one valid UTF-8 sequence, with the width the
 // C library gives it (wide characters two columns, combining marks none: a
 // mark moves and is deleted with the character before it); in other locales
-// one byte, one column. The line only ever holds what the keys could type:
-// printable characters (never a C0 or C1 control, in any locale), in a UTF-8
-// locale whole valid ones only.
+// one byte, one column, a C1 control byte (0x80 to 0x9F) shown as "<9B>" in
+// four. The line only ever holds what the keys could type: never a C0
+// control but the LF that stands for a pasted line end; in a UTF-8 locale
+// whole valid characters only, no C1 control; in other locales every other
+// byte, since every byte typed there is text.
 //
 // The line is drawn on the screen row the prompt ends on and scrolls
-// sideways when it is longer than the room left. Left out on purpose:
-// wrapping over several rows, a yank of what was cut, word moves, colours and
-// terminfo: any TERM but "dumb" is taken to understand these sequences.
+// sideways when it is longer than the room left, with "<" and ">" at the
+// edges where text is hidden. Left out on purpose: wrapping over several
+// rows, the kill ring beyond the last cut (Alt-Y), key bindings of the
+// user's own, colours and terminfo: any TERM but "dumb" is taken to
+// understand these sequences.
 //
 // Written to the terminal:
 //   CR                    back to the start of the row
@@ -25,13 +29,24 @@
 //   ESC [ n A             the cursor n rows up (after a resize)
 //   ESC [ n C             the cursor n columns right
 //   ESC [ H  ESC [ 2 J    cursor home, clear the screen (Ctrl-L)
+//   BEL                   Tab where nothing completes
 // Read from it, the letter finals also with the parameter 1 (ESC [ 1 A); any
-// other sequence is read whole and dropped, as are ESC and the character
-// after it (Alt with a key), and a lone ESC:
+// other sequence is read whole and dropped:
 //   ESC [ A / B / C / D, ESC O A / B / C / D     Up, Down, Right, Left
+//   ESC [ 1 ; 5 C / D, ESC [ 1 ; 3 C / D,        a word right, a word left
+//   ESC O c / d                                    (Ctrl or Alt with an arrow)
 //   ESC [ H, ESC O H, ESC [ 1 ~, ESC [ 7 ~       Home
 //   ESC [ F, ESC O F, ESC [ 4 ~, ESC [ 8 ~       End
 //   ESC [ 3 ~                                    Delete
+//   ESC [ 200 ~ ... ESC [ 201 ~                  pasted text (bracketed paste)
+//   ESC b, ESC f, ESC d (or B, F, D)             Alt-B, Alt-F, Alt-D
+//   ESC DEL, ESC BS                              Alt-Backspace
+// ESC with any other printable character (Alt with a key) is dropped whole;
+// ESC before a control byte, another ESC or nothing within the wait is a
+// lone Escape, and the control byte is a key of its own (a Ctrl-C typed
+// just after Escape is a Ctrl-C). In other locales than UTF-8, ESC before a
+// byte from 0x80 up is a lone Escape and the byte stays text. CR, LF and
+// CR LF are each one Enter.
 #pragma once
 
 #include <cstddef>
@@ -46,25 +61,36 @@ namespace lineedit {
 enum class KeyName {
     kNone,  // a byte or sequence the editor does not use: dropped
     kInsert,
-    kLeft,
-    kRight,
+    kLeft,       // also Ctrl-B
+    kRight,      // also Ctrl-F
+    kWordLeft,   // Alt-B, Ctrl-Left
+    kWordRight,  // Alt-F, Ctrl-Right
     kHome,
     kEnd,
     kBackspace,
     kDelete,
-    kDeleteOrEnd,  // Ctrl-D: the end of input on an empty line
-    kCutToStart,
-    kCutToEnd,
-    kCutWord,
-    kUp,
-    kDown,
-    kSearch,    // Ctrl-R
-    kGiveUp,    // Ctrl-G, inside a search
-    kComplete,  // Tab
+    kDeleteOrEnd,    // Ctrl-D: the end of input on an empty line
+    kCutToStart,     // Ctrl-U
+    kCutToEnd,       // Ctrl-K
+    kCutWord,        // Ctrl-W: the blank-separated word before the cursor
+    kCutWordBefore,  // Alt-Backspace: the word of letters and digits before
+    kCutWordAfter,   // Alt-D: the word of letters and digits after
+    kYank,           // Ctrl-Y: the last cut put back
+    kTranspose,      // Ctrl-T
+    kUndo,           // Ctrl-_
+    kUp,             // also Ctrl-P
+    kDown,           // also Ctrl-N
+    kSearch,         // Ctrl-R
+    kGiveUp,         // Ctrl-G, inside a search
+    kEscape,         // a lone Escape: ends a search
+    kComplete,       // Tab
     kClearScreen,
     kStop,
-    kEnter,
+    kEnter,     // CR, or CR LF
+    kLineFeed,  // LF alone: Enter, or the second half of a CR LF split by a read
     kCancel,
+    kPasteStart,  // ESC [ 200 ~: what follows is pasted text, up to
+    kPasteEnd,    // ESC [ 201 ~
 };
 
 struct Key {
@@ -118,6 +144,41 @@ struct State {
     std::size_t cursorBeforeSearch = 0;
 
     bool tabBefore = false;  // the key before was Tab
+    bool cutBefore = false;  // the key before cut: a further cut joins it
+
+    // The last cut, which Ctrl-Y puts back, and the last text searched for,
+    // which Ctrl-R Ctrl-R looks for again: the caller may carry both from
+    // one line to the next.
+    std::string cut;
+    std::string lastQuery;
+
+    // Undo: each edit of the line as the text it replaced, the text it put
+    // there and where, and the cursor before it; characters typed one after
+    // another are one edit. A recalled or found line starts afresh.
+    struct Edit {
+        std::size_t at = 0;
+        std::string removed;
+        std::string inserted;
+        std::size_t cursorBefore = 0;
+    };
+    std::vector<Edit> edits;
+    bool typedBefore = false;  // the last edit was typed text
+
+    // Enter by CR: a LF that comes first in the next line is its other half.
+    bool endedByReturn = false;
+    bool afterReturn = false;
+
+    // Inside a bracketed paste: every piece of text goes into the line, a
+    // line end as a LF byte in it (drawn "^J") and a Tab as a blank; no other
+    // key acts. The line is then several lines: Enter hands them on one by
+    // one (splitLines).
+    bool pasting = false;
+    bool pastedReturn = false;  // the last pasted byte was CR
+
+    // File-name completion: the names to list below the line, and whether
+    // the question "show them all?" stands below it, waiting for an answer.
+    std::vector<std::string> heldNames;
+    bool asking = false;
 
     // What the last frame left on the screen: the line on a row below the
     // prompt, the width it was drawn for, and how far the cursor stood from
@@ -141,9 +202,16 @@ enum class Effect {
     kClearScreen,  // Ctrl-L: clear, then the fresh frame
     kStop,         // Ctrl-Z: the program stops as the terminal would stop it
     kComplete,     // Tab at a file-name prompt: complete() with the candidates
+    kShowList,     // the question answered: renderHeldList()
+    kNothing,      // nothing to draw (a key ignored while the question stands)
 };
 
 Effect applyKey(State& state, const Key& key);
+
+// The lines of a line that holds pasted line ends, the first to be read now
+// and the rest after it as if each were typed and entered; the line end at
+// the very end of a paste stands for the Enter that sends it.
+std::vector<std::string> splitLines(const std::string& line);
 
 // Adds line to the end of a recall list; an empty line, or one equal to the
 // newest, is not added.
@@ -154,11 +222,33 @@ void remember(std::vector<std::string>& recall, const std::string& line);
 // The name before the cursor: from the last blank before it.
 std::string wordBeforeCursor(const State& state);
 
+// Above this many names a listing asks first.
+constexpr std::size_t kMostNamesListedUnasked = 100;
+
+enum class Completion {
+    kDone,      // the word grew: redraw
+    kBell,      // nothing completes, or nothing more on a first Tab: ring
+    kList,      // the names are held: renderHeldList()
+    kQuestion,  // too many names: write completionQuestion() below the line
+};
+
 // Completes the word before the cursor from candidates, the names that start
 // with it (a folder with "/" at its end): one candidate replaces the word, and
-// several their longest common prefix; when that adds nothing on a second Tab,
-// the names are returned for a listing (empty otherwise).
-std::vector<std::string> complete(State& state, const std::vector<std::string>& candidates);
+// several their longest common prefix; when that adds nothing on a second
+// Tab, the names are held for a listing, after a question when there are
+// more than kMostNamesListedUnasked. While the question stands a key answers
+// it: "s", "S", "y", "Y" or a blank lists them (Effect::kShowList), "n",
+// "N", Backspace, Ctrl-G and Escape do not (kShowList with no names),
+// Ctrl-C cancels as always; other keys are ignored.
+Completion complete(State& state, const std::vector<std::string>& candidates);
+
+// The question, in the program's Latin-1 encoding ("\xE0" is "a" grave): the
+// caller turns it into the screen form as any text of the program.
+std::string completionQuestion(std::size_t names);
+
+// The held names in columns below the line (none when the question was
+// declined), then the prompt and the line afresh; the names are let go.
+std::string renderHeldList(State& state, std::size_t columns);
 
 // --- Frames ----------------------------------------------------------------------
 
@@ -170,7 +260,9 @@ struct Frame {
 };
 
 // The prompt's last row and the line in view, with the cursor in place: the
-// redraw after a key, on the row the last frame used.
+// redraw after a key, on the row the last frame used. The line fills the room
+// it has; "<" at the left edge and ">" at the right stand for hidden text.
+// While the completion question stands nothing is drawn.
 Frame render(State& state, std::size_t columns);
 
 // The whole prompt and the line, from the start of the row the cursor is on:
@@ -199,8 +291,8 @@ std::vector<std::string> recallLinesFromTail(bool utf8, std::string_view tail, b
 
 // --- Characters -------------------------------------------------------------------
 
-// Whether the keys could have typed text: printable characters only, whole
-// valid ones in a UTF-8 locale.
+// Whether the keys could have typed text: no C0 control or DEL; in a UTF-8
+// locale whole valid printable characters only, in others any other byte.
 bool typeable(bool utf8, std::string_view text);
 
 // --- Columns ----------------------------------------------------------------------

@@ -226,8 +226,13 @@ bool promptForCommand(std::string& line) {
     return lineRead;
 }
 
+// The farewell is printed whatever Ctrl-C did after "x": the command and the
+// shell command end first, and a Ctrl-C in the farewell's pause only ends it.
 void leave() {
+    console::endCommand();
     launch::runShell(kRestorePromptCommand);
+    console::endCommand();
+    console::beginCommand();
     std::cout << "Ok,sto uscendo...";
     lineEnd(2);
     console::pause(kFarewellPauseMs);
@@ -1116,6 +1121,7 @@ void runCipherChoice(bool encrypt) {
     const cripton::Interrupt interrupt = console::ctrlCCancels()
                                              ? cripton::Interrupt::kCancels
                                              : cripton::Interrupt::kEndsTheProgram;
+    const console::QuietWhileWorking quiet;
     printCipherOutcome(
         (encrypt ? cripton::encrypt : cripton::decrypt)(*input.value, output, key, interrupt));
 }

@@ -751,13 +751,13 @@ void print_history() {
     printHistory(std::cout, Shown::kAsTheyAre);
 }
 
-Tail readTail(std::size_t maxBytes) {
+Tail readTail(std::size_t maxBytes, std::uint64_t before) {
     Tail tail;
     const Descriptor file{openRegularFile(O_RDONLY)};
     if (file.fd < 0) {
         return tail;
     }
-    const std::uint64_t size = fileSize(file.fd);
+    const std::uint64_t size = std::min(fileSize(file.fd), before);
     const std::uint64_t from = size > maxBytes ? size - maxBytes : 0;
     try {
         tail.bytes.resize(static_cast<std::size_t>(size - from));
@@ -775,6 +775,7 @@ Tail readTail(std::size_t maxBytes) {
     }
     tail.bytes.resize(got);
     tail.cut = from > 0;
+    tail.from = from;
     return tail;
 }
 

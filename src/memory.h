@@ -110,14 +110,17 @@ void print_history();
 // Empties the list and the file.
 void clear_history();
 
-// The end of the file: at most its last maxBytes bytes, read whatever the
-// file's size, and whether its first line is cut (the file is longer). Empty
-// when the file is missing or not a regular file. For recall at the
-// terminal; it changes nothing in the list.
+// The end of the file: at most its last maxBytes bytes before the offset
+// before (the whole file's end when that is beyond it), read whatever the
+// file's size, where they start and whether their first line is cut (bytes
+// come before them). Empty when the file is missing or not a regular file.
+// For recall at the terminal, which reads further back piece by piece; it
+// changes nothing in the list.
 struct Tail {
     std::string bytes;
     bool cut = false;
+    std::uint64_t from = 0;
 };
-Tail readTail(std::size_t maxBytes);
+Tail readTail(std::size_t maxBytes, std::uint64_t before = UINT64_MAX);
 
 }  // namespace memoryh

@@ -15,8 +15,11 @@
 #include <cstring>
 #include <iostream>
 
+#include "ctrlc.h"
 #include "inputbuffer.h"
 #include "outputbuffer.h"
+#include "screenform.h"
+#include "terminal.h"
 
 namespace termmodes {
 
@@ -34,19 +37,74 @@ volatile sig_atomic_t resumed = 0;
 
 // The signals taken over while the terminal is held: those that end the
 // program get the terminal's settings back before the default action runs;
-// a stop gives them back and takes them again on waking. SIGINT comes only
-// from outside while a line is edited, since the editor reads Ctrl-C as a
-// key; in a pause it is Ctrl-C, which cancels the command.
-const int kOwnSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGTSTP, SIGCONT, SIGWINCH};
+// a stop gives them back and takes them again on waking. SIGINT keeps the
+// program's own handler all the time (ctrlc.h): the editor reads Ctrl-C as a
+// key, and a SIGINT while a line is edited (from outside, or a Ctrl-C that
+// the terminal turned into one just before raw mode or just after it) is
+// taken as Ctrl-C, so that no moment between two lines leaves its default
+// action in place.
+const int kOwnSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
 struct sigaction previousActions[sizeof(kOwnSignals) / sizeof(kOwnSignals[0])];
+
+// Only async-signal-safe calls: handlers come here.
+void writeRaw(const char* bytes, std::size_t size) {
+    while (size > 0) {
+        const ssize_t done = ::write(STDOUT_FILENO, bytes, size);
+        if (done < 0 && errno == EINTR) {
+            continue;
+        }
+        if (done <= 0) {
+            return;
+        }
+        bytes += done;
+        size -= static_cast<std::size_t>(done);
+    }
+}
+
+// The window's title: the sequence that sets it, and whether it is shown now
+// (the old one pushed on the terminal's title stack). It goes back while the
+// program is stopped and when a signal ends it, and comes again on waking in
+// the foreground.
+char titleSequence[256];
+std::size_t titleSequenceSize = 0;
+volatile sig_atomic_t titleShown = 0;
+
+void popTitle() {
+    if (titleShown) {
+        static const char kPop[] = "\x1b[23;0t";
+        writeRaw(kPop, sizeof kPop - 1);
+        titleShown = 0;
+    }
+}
+
+void pushTitle() {
+    if (!titleShown && titleSequenceSize > 0) {
+        writeRaw(titleSequence, titleSequenceSize);
+        titleShown = 1;
+    }
+}
+
+// Bracketed paste (ESC [ ? 2004 h) is on exactly while the terminal has the
+// program's settings, so that what is pasted meanwhile comes between
+// ESC [ 200 ~ and ESC [ 201 ~ and the editor takes it as text; every way the
+// settings go back (the end of a line or a pause, a shell command, a stop,
+// a signal that ends the program, the end of the run) switches it off.
+void bracketedPaste(bool on) {
+    static const char kOn[] = "\x1b[?2004h";
+    static const char kOff[] = "\x1b[?2004l";
+    writeRaw(on ? kOn : kOff, sizeof kOn - 1);
+}
 
 // Only when the terminal has the program's settings: after a stop gave them
 // back, and in the background, where setting the terminal would stop the
 // program (SIGTTOU), they are the terminal's own already.
 void restoreSettings() {
     if (settingsTaken) {
+        const int savedErrno = errno;
+        bracketedPaste(false);
         tcsetattr(STDIN_FILENO, TCSANOW, &savedSettings);
         settingsTaken = 0;
+        errno = savedErrno;
     }
 }
 
@@ -73,6 +131,7 @@ bool takeSettings() {
     sigprocmask(SIG_BLOCK, &held, &previous);
     tcsetattr(STDIN_FILENO, TCSANOW, &rawSettings);
     settingsTaken = 1;
+    bracketedPaste(true);
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     return true;
 }
@@ -93,6 +152,7 @@ void raiseWithDefault(int signal) {
 }
 
 void onEndingSignal(int signal) {
+    popTitle();
     restoreSettings();
     raiseWithDefault(signal);
 }
@@ -113,16 +173,56 @@ namespace {
 
 void onStop(int signal) {
     const int savedErrno = errno;
+    popTitle();
     restoreSettings();
     raiseWithDefault(signal);
-    // Running again: the editor or the pause takes the terminal back.
+    // Running again: the editor or the pause takes the terminal back; the
+    // title comes again in the foreground.
     installHandler(SIGTSTP, onStop);
     resumed = 1;
+    if (inForeground()) {
+        pushTitle();
+    }
     errno = savedErrno;
 }
 
 void onContinue(int) {
+    const int savedErrno = errno;
     resumed = 1;
+    if (inForeground()) {
+        pushTitle();
+    }
+    errno = savedErrno;
+}
+
+// For the whole run once the title is shown: a stop takes it back and a
+// signal that ends the program does, as raw mode's handlers do; the
+// dispositions found are put back at the end. Ignored signals stay ignored.
+const int kTitleSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
+struct sigaction beforeTitle[sizeof(kTitleSignals) / sizeof(kTitleSignals[0])];
+bool titleSignalsTaken = false;
+
+void takeTitleSignals() {
+    for (std::size_t i = 0; i < sizeof(kTitleSignals) / sizeof(kTitleSignals[0]); ++i) {
+        sigaction(kTitleSignals[i], nullptr, &beforeTitle[i]);
+        if (beforeTitle[i].sa_handler != SIG_IGN) {
+            const int signal = kTitleSignals[i];
+            installHandler(signal, signal == SIGTSTP   ? onStop
+                                   : signal == SIGCONT ? onContinue
+                                                       : onEndingSignal);
+        }
+    }
+    titleSignalsTaken = true;
+}
+
+void leaveTitleSignals() {
+    if (!titleSignalsTaken) {
+        return;
+    }
+    for (std::size_t i = 0; i < sizeof(kTitleSignals) / sizeof(kTitleSignals[0]); ++i) {
+        sigaction(kTitleSignals[i], &beforeTitle[i], nullptr);
+    }
+    titleSignalsTaken = false;
 }
 
 void onResize(int) {
@@ -137,7 +237,6 @@ Handler heldHandler(int signal, bool editing) {
         case SIGTSTP: return onStop;
         case SIGCONT: return onContinue;
         case SIGWINCH: return editing ? onResize : nullptr;
-        case SIGINT: return editing ? onEndingSignal : nullptr;
         default: return onEndingSignal;
     }
 }
@@ -169,6 +268,9 @@ void enterRaw() {
     rawSettings.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR));
     rawSettings.c_cc[VMIN] = 1;
     rawSettings.c_cc[VTIME] = 0;
+    // A wake from a stop before this line began (the title's handlers see
+    // every one) was drawn over by the output since: the line starts afresh.
+    resumed = 0;
     holdTerminal(true);
 }
 
@@ -197,24 +299,29 @@ bool enterQuiet() {
 
 namespace {
 
-// What the signals since the last look ask of the screen: true for a new
-// frame (a resize, or back from a stop in the foreground, where raw mode is
-// taken again first).
-bool screenChangedBySignal() {
-    bool changed = false;
+// What the signals since the last look ask of the screen: a new frame after a
+// resize, the whole prompt afresh back from a stop in the foreground (where
+// raw mode is taken again first).
+enum class ScreenChange { kNone, kResized, kResumed };
+
+ScreenChange screenChangedBySignal() {
+    ScreenChange changed = ScreenChange::kNone;
     if (resumed) {
         resumed = 0;
         // Continued in the background ("bg"): the terminal belongs to the
         // shell until "fg" continues the program again, so it is neither set
         // nor drawn on now.
         if (!takeSettings()) {
-            return false;
+            return ScreenChange::kNone;
         }
-        changed = true;
+        pushTitle();
+        changed = ScreenChange::kResumed;
     }
     if (resized) {
         resized = 0;
-        changed = true;
+        if (changed == ScreenChange::kNone) {
+            changed = ScreenChange::kResized;
+        }
     }
     return changed;
 }
@@ -241,8 +348,15 @@ std::size_t screenColumns() {
 
 editing::Arrival readBytes(std::string& into, int timeoutMs) {
     for (;;) {
-        if ((resized || resumed) && screenChangedBySignal()) {
-            return editing::Arrival::kScreenChanged;
+        if (resized || resumed) {
+            const ScreenChange change = screenChangedBySignal();
+            if (change != ScreenChange::kNone) {
+                return change == ScreenChange::kResumed ? editing::Arrival::kResumed
+                                                        : editing::Arrival::kScreenChanged;
+            }
+        }
+        if (ctrlc::takeInterruptForEditor()) {
+            return editing::Arrival::kInterrupted;
         }
         struct pollfd wait = {STDIN_FILENO, POLLIN, 0};
         const int ready = poll(&wait, 1, timeoutMs);
@@ -288,6 +402,14 @@ public:
     void stop() override {
         raise(SIGTSTP);
     }
+    std::string screenForm(const std::string& text) override {
+        if (!terminal::utf8Screen()) {
+            return text;
+        }
+        std::string screen;
+        screenform::appendScreenForm(text.data(), text.size(), screen);
+        return screen;
+    }
 };
 
 }  // namespace
@@ -302,27 +424,34 @@ bool understandsSequences() {
     return name != nullptr && *name != '\0' && std::strcmp(name, "dumb") != 0;
 }
 
-namespace {
-
-// The title was set with the terminal's sequence, and the old one pushed on
-// the terminal's title stack.
-bool titleShown = false;
-
-}  // namespace
-
 void showTitle(const std::string& title) {
-    if (isatty(STDOUT_FILENO) != 1 || !understandsSequences()) {
+    const std::string sequence = "\x1b[22;0t\x1b]0;" + title + "\x07";
+    if (isatty(STDOUT_FILENO) != 1 || !understandsSequences() ||
+        sequence.size() > sizeof titleSequence) {
         return;
     }
-    std::cout.flush();
-    outputbuffer::writeNow("\x1b[22;0t\x1b]0;" + title + "\x07");
-    titleShown = true;
+    std::memcpy(titleSequence, sequence.data(), sequence.size());
+    titleSequenceSize = sequence.size();
+    takeTitleSignals();
+    // Started in the background, the program leaves the shell's window
+    // alone: the title comes when "fg" wakes it.
+    if (inForeground()) {
+        std::cout.flush();
+        pushTitle();
+    }
 }
 
 void giveTitleBack() {
-    if (titleShown) {
-        outputbuffer::writeNow("\x1b[23;0t");
-        titleShown = false;
+    popTitle();
+    leaveTitleSignals();
+}
+
+QuietWhileWorking::QuietWhileWorking()
+    : quiet_(!rawMode && terminal::editsLines() && enterQuiet()) {}
+
+QuietWhileWorking::~QuietWhileWorking() {
+    if (quiet_) {
+        leave();
     }
 }
 

@@ -10,7 +10,10 @@
 // would stop the program.
 //
 // Sequences written: the window's title, ESC [ 22 ; 0 t (push the old one),
-// ESC ] 0 ; title BEL, and ESC [ 23 ; 0 t (pop it) at the end.
+// ESC ] 0 ; title BEL, and ESC [ 23 ; 0 t (pop it) at the end, while stopped
+// and when a signal ends the program; bracketed paste, ESC [ ? 2004 h while
+// the terminal has the program's settings and ESC [ ? 2004 l when they go
+// back.
 #pragma once
 
 #include <signal.h>
@@ -68,8 +71,31 @@ bool understandsSequences();
 // pushing the old one on the terminal's title stack. Elsewhere nothing.
 void showTitle(const std::string& title);
 
-// Pops the title that showTitle pushed, where it did.
+// Pops the title that showTitle pushed, where it did, and puts back the
+// dispositions that showTitle took for the run (SIGTERM, SIGHUP, SIGQUIT,
+// SIGTSTP and SIGCONT, whose handlers give the title back while the program
+// is stopped or when it ends; "Zentrocalc" comes again on waking in the
+// foreground). A program started in the background sets no title until it
+// is woken in the foreground.
 void giveTitleBack();
+
+// --- Quiet while working -----------------------------------------------------
+
+// Holds the terminal quiet while it lives, as a pause does, where lines are
+// edited and the program is in the foreground: keys typed during long work
+// (the cipher's, the opener's wait) are neither echoed nor edited by the
+// terminal and reach the editor whole. SIGTERM, SIGHUP and SIGQUIT give the
+// settings back before the program ends, a stop before it stops.
+class QuietWhileWorking {
+public:
+    QuietWhileWorking();
+    ~QuietWhileWorking();
+    QuietWhileWorking(const QuietWhileWorking&) = delete;
+    QuietWhileWorking& operator=(const QuietWhileWorking&) = delete;
+
+private:
+    bool quiet_;
+};
 
 // --- Stop signals around a child --------------------------------------------
 

@@ -645,30 +645,24 @@ TEST_F(ProgramRun, SignalIgnoredFromTheStartStaysIgnoredDuringTheWork) {
 
 bool stoppedDuringTheWork(const sandbox::Running& running, const fs::path& dir);
 
-// A run killed during its work, which no handler can see, leaves its
-// temporary file; the next run in the directory removes it. The kill comes
-// while the program is stopped with its temporary file there, so that it
-// lands during the work however busy the machine is.
 TEST_F(ProgramRun, TemporaryFileOfAKilledRunIsRemovedByTheNextRunInTheDirectory) {
-    // Long enough for the stop to come during the work in an optimised build.
-    writeFile(dir / "in", "");
-    fs::resize_file(dir / "in", std::uintmax_t{64} << 20);
+    std::mt19937_64 engine(7);
+    const std::string data = randomBytes(std::size_t{24} << 20, engine);
+    writeFile(dir / "in", data);
+    // Killed while its temporary file is there: a run whose work ended
+    // before it could be stopped is tried again.
     bool killedDuringTheWork = false;
-    for (int attempt = 0; attempt < 5 && !killedDuringTheWork; ++attempt) {
+    for (int attempt = 0; attempt < 20 && !killedDuringTheWork; ++attempt) {
         fs::remove(dir / "out");
         RunOptions options;
         options.whileRunning = [&](const sandbox::Running& running) {
-            if (stoppedDuringTheWork(running, dir)) {
-                kill(running.pid, SIGKILL);
-                killedDuringTheWork = true;
-            } else {
-                kill(running.pid, SIGCONT);
-            }
+            killedDuringTheWork = stoppedDuringTheWork(running, dir);
+            kill(running.pid, killedDuringTheWork ? SIGKILL : SIGCONT);
         };
         const sandbox::Result killed = runProgram(encryptAnswers("in", "out", "Key"), options);
         if (killedDuringTheWork) {
             EXPECT_TRUE(WIFSIGNALED(killed.status) && WTERMSIG(killed.status) == SIGKILL);
-            EXPECT_TRUE(temporaryPresent()) << "the killed run left no temporary file";
+            EXPECT_TRUE(temporaryPresent());
         }
     }
     ASSERT_TRUE(killedDuringTheWork) << "the work always ended before the program could be stopped";
@@ -687,32 +681,6 @@ char processState(pid_t pid) {
     const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
     const std::size_t end = stat.rfind(')');
     return end == std::string::npos || end + 2 >= stat.size() ? '?' : stat[end + 2];
-}
-
-// True when the stopped program has read less than size bytes of file, as the
-// offset of its descriptor on the file shows in /proc: its look at the input
-// before the rename is still to come, so a change made now must be seen. A
-// program stopped later, in the sync of its output, would miss the change by
-// no fault of its own (on busy cores that is often where the stop lands).
-bool stillReading(pid_t pid, const fs::path& file, std::uintmax_t size) {
-    const std::string process = "/proc/" + std::to_string(pid);
-    const fs::path target = fs::weakly_canonical(file);
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(process + "/fd", error)) {
-        std::error_code linkError;
-        if (fs::read_symlink(entry.path(), linkError) != target) {
-            continue;
-        }
-        std::istringstream info(readFile(process + "/fdinfo/" + entry.path().filename().string()));
-        std::string key;
-        std::uintmax_t value = 0;
-        while (info >> key >> value) {
-            if (key == "pos:") {
-                return value < size;
-            }
-        }
-    }
-    return false;
 }
 
 // Stops the program with SIGSTOP as soon as its temporary file is created
@@ -754,9 +722,35 @@ bool stoppedDuringTheWork(const sandbox::Running& running, const fs::path& dir) 
     return temporaryHere();
 }
 
+// How far a stopped program has read the file at path, from the offset of
+// the descriptor it reads it through; -1 where no descriptor of it is open.
+long long readOffsetOf(pid_t pid, const fs::path& path) {
+    const fs::path target = fs::canonical(path);
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(fds, error)) {
+        std::error_code unreadable;
+        if (fs::read_symlink(entry.path(), unreadable) != target) {
+            continue;
+        }
+        std::istringstream info(readFile("/proc/" + std::to_string(pid) + "/fdinfo/" +
+                                         entry.path().filename().string()));
+        std::string field;
+        long long offset = -1;
+        while (info >> field && field != "pos:") {
+        }
+        info >> offset;
+        return offset;
+    }
+    return -1;
+}
+
 // Read while it is cut, grown or rewritten, an input gives an output that
 // matches no version of it: the read error, the old output kept, no
-// temporary file left.
+// temporary file left. Only a change made while the program is still short
+// of the input's end counts: one made after its last read may come after its
+// last look at the input too, and then the output rightly matches the input
+// it read.
 TEST_F(ProgramRun, InputThatChangesWhileItIsReadLeavesTheOldOutput) {
     constexpr std::uintmax_t kSize = std::uintmax_t{64} << 20;
     struct Case {
@@ -776,17 +770,19 @@ TEST_F(ProgramRun, InputThatChangesWhileItIsReadLeavesTheOldOutput) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         bool changed = false;
-        for (int attempt = 0; attempt < 5 && !changed; ++attempt) {
+        for (int attempt = 0; attempt < 20 && !changed; ++attempt) {
             fs::remove(dir / "in");
             writeFile(dir / "in", "");
             fs::resize_file(dir / "in", kSize);
             writeFile(dir / "out", "old");
             RunOptions options;
             options.whileRunning = [&](const sandbox::Running& running) {
-                if (stoppedDuringTheWork(running, dir) &&
-                    stillReading(running.pid, dir / "in", kSize)) {
-                    c.change(dir / "in");
-                    changed = true;
+                if (stoppedDuringTheWork(running, dir)) {
+                    const long long offset = readOffsetOf(running.pid, dir / "in");
+                    if (offset >= 0 && offset < static_cast<long long>(kSize)) {
+                        c.change(dir / "in");
+                        changed = true;
+                    }
                 }
                 kill(running.pid, SIGCONT);
             };
@@ -821,7 +817,7 @@ TEST_F(ProgramRun, FolderReplacedByALinkDuringTheWorkGetsTheOutputOrKeepsItsOwn)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         bool changed = false;
-        for (int attempt = 0; attempt < 5 && !changed; ++attempt) {
+        for (int attempt = 0; attempt < 20 && !changed; ++attempt) {
             for (const char* folder : {"sub", "moved", "elsewhere"}) {
                 fs::remove_all(dir / folder);
             }
@@ -832,8 +828,12 @@ TEST_F(ProgramRun, FolderReplacedByALinkDuringTheWorkGetsTheOutputOrKeepsItsOwn)
             fs::resize_file(dir / "in", kSize);
             RunOptions options;
             options.whileRunning = [&](const sandbox::Running& running) {
-                if (stoppedDuringTheWork(running, dir / "sub") &&
-                    (!c.inputCut || stillReading(running.pid, dir / "in", kSize))) {
+                // A cut counts only while the program is short of the end.
+                auto stillReading = [&] {
+                    const long long offset = readOffsetOf(running.pid, dir / "in");
+                    return offset >= 0 && offset < static_cast<long long>(kSize);
+                };
+                if (stoppedDuringTheWork(running, dir / "sub") && (!c.inputCut || stillReading())) {
                     fs::rename(dir / "sub", dir / "moved");
                     fs::create_directory_symlink("elsewhere", dir / "sub");
                     if (c.inputCut) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "screen_model.h"
+#include "screenform.h"
 #include "test_support.h"
 
 namespace {
@@ -65,7 +66,7 @@ public:
         EXPECT_TRUE(raw) << "read outside raw mode";
         if (stoppedAndBack_) {
             stoppedAndBack_ = false;
-            return editing::Arrival::kScreenChanged;
+            return editing::Arrival::kResumed;
         }
         while (!steps.empty()) {
             Step step = std::move(steps.front());
@@ -107,6 +108,13 @@ public:
     void stop() override {
         ++stops;
         stoppedAndBack_ = true;
+    }
+
+    // The program's Latin-1 bytes as a UTF-8 terminal shows them.
+    std::string screenForm(const std::string& text) override {
+        std::string shown;
+        screenform::appendScreenForm(text.data(), text.size(), shown);
+        return shown;
     }
 
     std::deque<Step> steps;
@@ -300,15 +308,13 @@ TEST(Editor, ALongLineStaysEditableAcrossAResize) {
         EXPECT_LE(shown[1].size(), 40u);
         EXPECT_EQ(shown[1].substr(shown[1].size() - end.size()), end) << shown[1];
     };
-    port.steps = {keys(sum),
-                  look([&] { EXPECT_EQ(port.screen.wraps(), 0u); }),
-                  resize(40),
+    port.steps = {keys(sum), look([&] { EXPECT_EQ(port.screen.wraps(), 0u); }), resize(40),
                   look([&] { onePromptRow(kExpressionPrompt, "+1"); }),
                   keys(std::string(kHome) + "2*"),
-                  look([&] { onePromptRow(kExpressionPrompt + "2*1+1", "+"); }),
+                  // The rest of the line is hidden beyond the right edge.
+                  look([&] { onePromptRow(kExpressionPrompt + "2*1+1", "+1>"); }),
                   keys(std::string(kEnd) + "+1"),
-                  look([&] { onePromptRow(kExpressionPrompt, "+1+1"); }),
-                  keys("\r")};
+                  look([&] { onePromptRow(kExpressionPrompt, "+1+1"); }), keys("\r")};
     const editing::LineRead read =
         readAt(port, session, "Prima riga\r\n" + kExpressionPrompt, editing::AnswerKind::kAnswer);
     EXPECT_EQ(read.line, "2*" + sum + "+1");
@@ -381,6 +387,50 @@ TEST(Editor, EachKindOfAnswerRecallsItsOwnLinesAndASecretNone) {
     EXPECT_EQ(session.answers, (std::vector<std::string>{"30", "300", "30"}));
 }
 
+// The last cut and the last search go from one line to the next, but never
+// into or out of the secret's line; a CR LF split by the reads is one Enter.
+TEST(Editor, TheLastCutAndSearchGoOnToTheNextLineButNotThroughTheSecret) {
+    editing::Session session;
+    session.utf8 = true;
+    session.earlierRunsRead = true;
+    struct Case {
+        editing::AnswerKind kind;
+        std::vector<std::string> pieces;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {editing::AnswerKind::kAnswer,
+         {"12+3\x15"
+          "7\r"},
+         "7"},
+        {editing::AnswerKind::kAnswer, {"\x19\r"}, "12+3"},
+        {editing::AnswerKind::kSecret,
+         {"\x19"
+          "Chiave\x17"
+          "K\r"},
+         "K"},
+        {editing::AnswerKind::kAnswer, {"\x19\r"}, "12+3"},
+        // The search for "2+" at one prompt, again with Ctrl-R Ctrl-R at the next.
+        {editing::AnswerKind::kAnswer,
+         {"\x12"
+          "2+\x1b\r"},
+         "12+3"},
+        {editing::AnswerKind::kAnswer, {"9\r"}, "9"},
+        {editing::AnswerKind::kAnswer, {"\x12\x12\r"}, "12+3"},
+        // CR, then the LF in the next read: the LF is not an empty line.
+        {editing::AnswerKind::kAnswer, {"5\r"}, "5"},
+        {editing::AnswerKind::kAnswer, {"\n", "6\r"}, "6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        FakePort port(80);
+        for (const std::string& piece : c.pieces) {
+            port.steps.push_back(keys(piece));
+        }
+        EXPECT_EQ(readAt(port, session, "Path: ", c.kind).line, c.line);
+    }
+}
+
 class EditorInAFolder : public testsupport::TempDirTest {};
 
 // The first command prompt of a run reads the command lines of earlier runs:
@@ -399,7 +449,8 @@ TEST_F(EditorInAFolder, UpAtTheCommandPromptReachesTheCommandLinesOfEarlierRuns)
 
 // Tab at a file-name prompt completes the name from the working folder: a
 // folder's with "/", a file's with nothing after it; a second Tab with nothing
-// to add lists the names, and the prompt and the line come again below them.
+// to add lists the names in columns as wide as the widest and two blanks, and
+// the prompt and the line come again below them.
 TEST_F(EditorInAFolder, TabCompletesFileNamesAndListsThemOnASecondTab) {
     testsupport::writeFile("lettera_segreta.txt", "ciao");
     ASSERT_EQ(mkdir("archivio", 0700), 0);
@@ -417,11 +468,49 @@ TEST_F(EditorInAFolder, TabCompletesFileNamesAndListsThemOnASecondTab) {
     const editing::LineRead read = readAt(second, session, prompt, editing::AnswerKind::kFileName);
     EXPECT_EQ(read.outcome, editing::LineRead::Outcome::kCancel);
     EXPECT_EQ(second.screen.rows(),
-              rows({prompt + "archivio/", "nuova.txt  vecchia.txt", prompt + "archivio/^C", ""}));
-    // Elsewhere Tab completes nothing.
+              rows({prompt + "archivio/", "nuova.txt    vecchia.txt", prompt + "archivio/^C", ""}));
+    // Elsewhere Tab completes nothing: it is a blank.
     FakePort third(80);
     third.steps = {keys("let\t\r")};
-    EXPECT_EQ(readAt(third, session, "Path: ", editing::AnswerKind::kAnswer).line, "let");
+    EXPECT_EQ(readAt(third, session, "Path: ", editing::AnswerKind::kAnswer).line, "let ");
+}
+
+// More names than a screen holds: the question first, below the line, in the
+// screen form of the program's text; "n" brings the prompt and the line back
+// below it, "s" lists the names in columns first. Where nothing completes,
+// the bell.
+TEST_F(EditorInAFolder, ManyNamesAreListedAfterTheQuestionAndNothingToCompleteRings) {
+    for (int i = 0; i < 120; ++i) {
+        testsupport::writeFile("f" + std::to_string(1000 + i), "");
+    }
+    const std::string question = "Mostrare tutte le 120 possibilit\xC3\xA0? (s o n)";
+    editing::Session session;
+    session.utf8 = true;
+    FakePort declined(80);
+    declined.steps = {keys("f\t\t"), look([&] {
+                          EXPECT_EQ(declined.screen.rows(), rows({"Path: f1", question}));
+                      }),
+                      keys("n"), keys("\r")};
+    EXPECT_EQ(readAt(declined, session, "Path: ", editing::AnswerKind::kFileName).line, "f1");
+    EXPECT_EQ(declined.screen.rows(), rows({"Path: f1", question, "Path: f1", ""}));
+
+    FakePort accepted(80);
+    accepted.steps = {keys("f1\t"), keys("\t"), keys("s"), keys("\x03")};
+    readAt(accepted, session, "Path: ", editing::AnswerKind::kFileName);
+    const std::vector<std::string> shown = accepted.screen.rows();
+    // Eleven columns of five letters and two blanks fit in 80 (the last
+    // without its blanks): 11 rows, down the columns first.
+    ASSERT_EQ(shown.size(), 2u + 11u + 2u);
+    EXPECT_EQ(shown[1], question);
+    EXPECT_EQ(shown[2],
+              "f1000  f1011  f1022  f1033  f1044  f1055  f1066  f1077  f1088  f1099  f1110");
+    EXPECT_EQ(shown[12], "f1010  f1021  f1032  f1043  f1054  f1065  f1076  f1087  f1098  f1109");
+    EXPECT_EQ(shown[13], "Path: f1^C");
+
+    FakePort nothing(80);
+    nothing.steps = {keys("zz\t"), look([&] { EXPECT_EQ(nothing.screen.bells(), 1u); }),
+                     keys("\r")};
+    EXPECT_EQ(readAt(nothing, session, "Path: ", editing::AnswerKind::kFileName).line, "zz");
 }
 
 }  // namespace

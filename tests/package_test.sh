@@ -87,7 +87,10 @@ awk 'length > 80 { bad = 1 } END { exit bad }' "$scratch/description" ||
 dpkg-deb -c "$deb" >"$scratch/contents"
 cat "$scratch/contents"
 for path in usr/bin/zentrocalc usr/share/man/man1/zentrocalc.1.gz \
-    usr/share/doc/zentrocalc/copyright usr/share/doc/zentrocalc/changelog.Debian.gz; do
+    usr/share/doc/zentrocalc/copyright usr/share/doc/zentrocalc/changelog.Debian.gz \
+    usr/share/zentrocalc/pages/feedback.txt usr/share/zentrocalc/pages/privacy.txt \
+    usr/share/zentrocalc/pages/terms-and-conditions.txt \
+    usr/share/zentrocalc/pages/program-information.txt; do
     grep -q " \./$path\$" "$scratch/contents" || fail "no /$path"
 done
 
@@ -100,6 +103,10 @@ gzip -dc "$root/usr/share/man/man1/zentrocalc.1.gz" | cmp -s - "$source/man/zent
     fail "the manual page is not the source's"
 grep -Eq "^\.TH ZENTROCALC 1 \"[0-9]{4}-[0-9]{2}-[0-9]{2}\" \"Zentrocalc $version\" " \
     "$source/man/zentrocalc.1" || fail "the manual page's header has no date or not version $version"
+for page in feedback privacy terms-and-conditions program-information; do
+    cmp -s "$root/usr/share/zentrocalc/pages/$page.txt" "$source/pages/$page.txt" ||
+        fail "the page $page.txt is not the source's"
+done
 # The copyright file in Debian's machine-readable form: its header, one
 # paragraph for every file, and as the licence's text the whole of the
 # source's COPYRIGHT, each line indented by a space, an empty one as " .".
@@ -139,16 +146,18 @@ file "$scratch/prefix/bin/zentrocalc" | grep -q ', stripped' ||
 readelf -SW "$scratch/prefix/bin/zentrocalc" | grep -q ' \.comment ' &&
     fail "cmake --install --strip left the .comment section in"
 for path in share/man/man1/zentrocalc.1.gz share/doc/zentrocalc/copyright \
-    share/doc/zentrocalc/changelog.Debian.gz; do
+    share/doc/zentrocalc/changelog.Debian.gz share/zentrocalc/pages/privacy.txt; do
     [ -f "$scratch/prefix/$path" ] || fail "cmake --install put no $path"
 done
-# The README's uninstall: every file and the program's own folder go, the
+# The README's uninstall: every file and the program's own folders go, the
 # shared folders stay.
 bash "$source/scripts/uninstall.sh" "$build/install_manifest.txt" >"$scratch/uninstall.log" 2>&1 ||
     { cat "$scratch/uninstall.log"; fail "scripts/uninstall.sh failed"; }
 left=$(find "$scratch/prefix" ! -type d)
 [ -z "$left" ] || fail "the uninstall left: $left"
-[ ! -e "$scratch/prefix/share/doc/zentrocalc" ] || fail "the uninstall left share/doc/zentrocalc"
+for folder in share/doc/zentrocalc share/zentrocalc; do
+    [ ! -e "$scratch/prefix/$folder" ] || fail "the uninstall left $folder"
+done
 [ -d "$scratch/prefix/bin" ] && [ -d "$scratch/prefix/share/man/man1" ] ||
     fail "the uninstall removed a shared folder"
 echo "package $deb: fields, files, the installed program and its uninstall are right"

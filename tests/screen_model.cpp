@@ -72,6 +72,7 @@ void Screen::show(std::string_view bytes) {
             newLine();
             ++at;
         } else if (byte == 0x07) {
+            ++bells_;
             ++at;
         } else if (byte < 0x20 || byte == 0x7F) {
             unknown_.push_back(std::string(1, static_cast<char>(byte)));

@@ -2,7 +2,7 @@
 // the editor writes to a grid of rows and says what the screen then shows.
 // It knows the sequences the editor uses (lineedit.h) and nothing more:
 //   printable characters (one column each), a line end (as CR LF: the
-//   terminal's output processing stays on in raw mode), CR, BEL (ignored),
+//   terminal's output processing stays on in raw mode), CR, BEL (counted),
 //   ESC [ K, ESC [ J, ESC [ n A, ESC [ n C, ESC [ H, ESC [ 2 J.
 // Any other byte or sequence is kept in unknown(), so that a test sees it.
 // A character written in the last column leaves the cursor there until the
@@ -53,6 +53,11 @@ public:
         return movesPastTheEdge_;
     }
 
+    // How many times the bell rang (BEL).
+    std::size_t bells() const {
+        return bells_;
+    }
+
 private:
     struct Row {
         std::vector<std::string> cells;  // one character each, "" for a blank
@@ -73,6 +78,7 @@ private:
     std::vector<std::string> unknown_;
     std::size_t wraps_ = 0;
     std::size_t movesPastTheEdge_ = 0;
+    std::size_t bells_ = 0;
 };
 
 }  // namespace screenmodel

@@ -13,6 +13,7 @@
 #include <stdlib.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -61,7 +62,8 @@ public:
         const char* program = ZENTROCALC_PROGRAM;
         // The search path: by default none of the shell's commands exist.
         std::string path = "/nonexistent";
-        std::vector<int> ignored;  // signals the program inherits ignored
+        std::vector<int> ignored;              // signals the program inherits ignored
+        std::vector<std::string> environment;  // more variables, as NAME=value
         // Makes the files of the session in its directory, before the
         // program starts: a file written later may be read half written.
         std::function<void(const fs::path&)> prepare;
@@ -137,9 +139,17 @@ public:
         seen_ = output.size();
     }
 
-    // True when something arrived within ms milliseconds.
+    // True when something showed within ms milliseconds (a switch of
+    // bracketed paste shows nothing).
     bool waitForSilence(int ms) {
-        return readSome(Clock::now() + std::chrono::milliseconds(ms));
+        const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+        const std::size_t before = output.size();
+        while (readSome(deadline)) {
+            if (output.size() > before) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // Waits for the program to end: its exit status, 128 plus the signal
@@ -222,9 +232,11 @@ public:
     }
 
     fs::path dir;
-    std::string output;
+    std::string output;    // what arrived, without the switches of bracketed paste
+    std::string received;  // what arrived, byte for byte
 
 private:
+    std::string unread_;  // arrived, not yet in output: the start of a switch
     // The program runs as a shell would run it: in a process group of its
     // own in the foreground of the terminal, under a parent in the same
     // session, so that a stop signal stops it.
@@ -237,9 +249,11 @@ private:
         int stops[2];
         ASSERT_EQ(pipe(stops), 0);
         // The shell commands the program runs do nothing here.
-        std::vector<std::string> environment = sandbox::cleanedEnvironment(
-            dir, {"PATH=" + options_.path, std::string("TERM=") + options_.term,
-                  std::string("LC_ALL=") + locale});
+        std::vector<std::string> additions = {"PATH=" + options_.path,
+                                              std::string("TERM=") + options_.term,
+                                              std::string("LC_ALL=") + locale};
+        additions.insert(additions.end(), options_.environment.begin(), options_.environment.end());
+        std::vector<std::string> environment = sandbox::cleanedEnvironment(dir, additions);
         std::vector<char*> envp;
         for (std::string& entry : environment) {
             envp.push_back(entry.data());
@@ -372,7 +386,26 @@ private:
         if (got <= 0) {
             return false;
         }
-        output.append(chunk, static_cast<std::size_t>(got));
+        received.append(chunk, static_cast<std::size_t>(got));
+        unread_.append(chunk, static_cast<std::size_t>(got));
+        // The switches of bracketed paste come with every line and pause;
+        // output shows what the screen shows without them (the bytes as
+        // they came are in received). A switch cut by the read waits.
+        for (const char* switchText : {"\x1b[?2004h", "\x1b[?2004l"}) {
+            for (std::size_t at; (at = unread_.find(switchText)) != std::string::npos;) {
+                unread_.erase(at, std::strlen(switchText));
+            }
+        }
+        std::size_t keep = 0;
+        for (std::size_t length = 1; length < 8 && length <= unread_.size(); ++length) {
+            const std::string tail = unread_.substr(unread_.size() - length);
+            if (std::string("\x1b[?2004h").compare(0, length, tail) == 0 ||
+                std::string("\x1b[?2004l").compare(0, length, tail) == 0) {
+                keep = length;
+            }
+        }
+        output.append(unread_, 0, unread_.size() - keep);
+        unread_.erase(0, unread_.size() - keep);
         return true;
     }
 
@@ -467,8 +500,8 @@ TEST(AtATerminal, TheHelpTextArrivesAsUtf8InAUtf8Locale) {
 // become a real C1 control through the screen form) and in another; the
 // Latin-1 letter beside them still reaches the screen in its screen form. A
 // command line typed in wide characters ("日本" is E6 97 A5 E6 9C AC) comes
-// back whole in a UTF-8 locale; in another each byte is a character but the
-// C1 controls 0x97 and 0x9C, which the editor never takes.
+// back whole in a UTF-8 locale; in another every byte typed stays in the line
+// too, and the view shows the C1 controls 0x97 and 0x9C in their visible form.
 TEST(AtATerminal, TheHistoryViewShowsControlCharactersInsteadOfSendingThem) {
     struct Case {
         const char* locale;
@@ -476,7 +509,7 @@ TEST(AtATerminal, TheHistoryViewShowsControlCharactersInsteadOfSendingThem) {
         const char* typedShown;
     };
     for (const Case& c : {Case{kUtf8Locale, "\xC3\xA8", "\xe6\x97\xa5\xe6\x9c\xac"},
-                          Case{"C", "\xE8", "\xe6\xa5\xe6\xac"}}) {
+                          Case{"C", "\xE8", "\xe6<97>\xa5\xe6<9C>\xac"}}) {
         SCOPED_TRACE(c.locale);
         Session session(Session::Kind::kTerminal, c.locale,
                         withFiles({{"function_history.txt",
@@ -684,7 +717,30 @@ TEST(AtATerminal, TheTerminalsSettingsComeBackWhenTheProgramIsKilledOrStopped) {
         session.signal(number);
         EXPECT_EQ(session.exitStatus(), 128 + number);
         EXPECT_TRUE(sameSettings(before, session.settings()));
+        // The window's title goes back too.
+        EXPECT_NE(session.output.rfind("\x1b[23;0t"), std::string::npos);
     }
+}
+
+// Back from a stop with "fg", the whole prompt is drawn again (all its rows,
+// for the width the window took meanwhile) and the title comes again.
+TEST(AtATerminal, BackFromAStopTheWholePromptIsDrawnAgain) {
+    Session session(Session::Kind::kTerminal, kUtf8Locale);
+    ASSERT_TRUE(openExpressionDialogue(session));
+    session.type("12");
+    ASSERT_TRUE(session.waitFor("12\x1b[K"));
+    session.type("\x1a");
+    ASSERT_TRUE(session.waitFor("\x1b[23;0t"));
+    EXPECT_EQ(session.nextStop(), SIGTSTP);
+    session.resize(20);
+    session.bringToTheForeground();
+    EXPECT_TRUE(session.waitFor("\x1b[22;0t\x1b]0;Zentrocalc\x07"));
+    EXPECT_TRUE(session.waitFor("\rInserisci l'espressione: \rone: 12\x1b[K"));
+    session.type("+1\r");
+    EXPECT_TRUE(session.waitFor("Risultato: 13"));
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("x\r");
+    EXPECT_EQ(session.exitStatus(), 0);
 }
 
 // True once the terminal has its settings from before the run again, within
@@ -734,6 +790,8 @@ TEST(AtATerminal, ContinuedInTheBackgroundTheEditorWaitsForTheForeground) {
     session.type("ab");
     ASSERT_TRUE(session.waitFor("ab"));
     session.type("\x1a");
+    // Stopped, the program gives the window its old title back.
+    ASSERT_TRUE(session.waitFor("\x1b[23;0t"));
     ASSERT_TRUE(settingsComeBack(session, before));
     const std::size_t drawnWhenStopped = session.output.size();
     session.continueInTheBackground();
@@ -1313,6 +1371,203 @@ TEST(AtATerminal, AWebPageOpensWithTheFirstOpenerThatWorksOrShowsItsAddress) {
         EXPECT_EQ(session.output.find("Apri questo indirizzo nel browser: " + address + "\r\n") !=
                       std::string::npos,
                   c.addressShown);
+    }
+}
+
+// Ctrl-C while a shell command runs cancels the command as anywhere else:
+// a slow `open` killed by it is not followed by the platform's opener or the
+// address, and a slow `clear` by no banner. The stubs say on the terminal when
+// they run, so that the Ctrl-C comes while they do.
+TEST(AtATerminal, CtrlCDuringAShellCommandCancelsTheCommand) {
+    struct Case {
+        const char* command;
+        const char* stub;
+        const char* notShown;
+    };
+    const Case cases[] = {
+        {"helpsite", "open", "Apri questo indirizzo"},
+        {"k", "clear", "Premi 'h' per aiuto"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        StubFolder stubs;
+        // Waits for a line of the terminal, which only Ctrl-C ends here.
+        stubs.add(c.stub, "echo lento\nread line\n");
+        stubs.add("xdg-open", stubs.logLine("xdg-open") + "exit 0\n");
+        Session::Options options;
+        options.path = stubs.path.string();
+        Session session(Session::Kind::kTerminal, kUtf8Locale, options);
+        ASSERT_TRUE(session.waitForEditor(kPrompt));
+        session.type(std::string(c.command) + "\r");
+        ASSERT_TRUE(session.waitFor("lento"));
+        session.skipWhatArrived();
+        const std::size_t cancelAt = session.output.size();
+        session.type("\x03");
+        ASSERT_TRUE(session.waitForEditor(kPrompt));
+        EXPECT_EQ(session.output.find(c.notShown, cancelAt), std::string::npos);
+        session.type("x\r");
+        EXPECT_EQ(session.exitStatus(), 0);
+        EXPECT_EQ(session.history(), std::string(c.command) + "\nx\n");
+        EXPECT_EQ(stubs.log(), "");
+    }
+}
+
+// Keys typed while the opener runs are neither echoed nor edited by the
+// terminal: they reach the editor at the next prompt, whole. The stub opener
+// says when it runs and waits until the test has typed.
+TEST(AtATerminal, KeysTypedWhileWorkRunsReachTheEditorWhole) {
+    StubFolder stubs;
+    ASSERT_EQ(mkfifo((stubs.path / "go").c_str(), 0600), 0);
+    stubs.add("xdg-open", ": > '" + (stubs.path / "started").string() + "'\nread line < '" +
+                              (stubs.path / "go").string() + "'\nexit 1\n");
+    Session::Options options;
+    options.path = stubs.path.string();
+    Session session(Session::Kind::kTerminal, kUtf8Locale, options);
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("helpsite\r");
+    for (int i = 0; i < 1000 && !fs::exists(stubs.path / "started"); ++i) {
+        usleep(10000);
+    }
+    ASSERT_TRUE(fs::exists(stubs.path / "started"));
+    session.type("hb\x1b[D");
+    {
+        std::ofstream go(stubs.path / "go");
+        go << "\n";
+    }
+    ASSERT_TRUE(session.waitFor("Apri questo indirizzo nel browser: "));
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    EXPECT_TRUE(session.waitFor("Path: hb\x1b[K\r\x1b[7C"));
+    EXPECT_EQ(session.output.find("hb^[[D"), std::string::npos);
+    session.type("\x1b[3~\r");
+    EXPECT_TRUE(session.waitFor("Per eseguire una comando"));
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("x\r");
+    EXPECT_EQ(session.exitStatus(), 0);
+    EXPECT_EQ(session.history(), "helpsite\nh\nx\n");
+}
+
+// A paste at the prompt is text in the line until Enter: a pasted "@" and
+// "c" clear nothing unseen. Enter then sends the lines one by one, as if
+// typed. Bracketed paste is on while the editor holds the terminal and off
+// at the end.
+TEST(AtATerminal, PastedLinesWaitForEnterAndThenRunOneByOne) {
+    Session session(Session::Kind::kTerminal, kUtf8Locale);
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    EXPECT_NE(session.received.find("\x1b[?2004h"), std::string::npos);
+    session.type("\x1b[200~@\rc\r\x1b[201~");
+    ASSERT_TRUE(session.waitFor("Path: @^Jc^J\x1b[K"));
+    EXPECT_EQ(session.output.find("Vuoi vedere"), std::string::npos);
+    session.type("\r");
+    EXPECT_TRUE(session.waitFor("Vuoi vedere(v) o cancellare(c) la cronologia?"));
+    EXPECT_TRUE(session.waitFor("Path: c\x1b[K"));
+    EXPECT_TRUE(session.waitFor("Fatto!"));
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("x\r");
+    EXPECT_EQ(session.exitStatus(), 0);
+    EXPECT_EQ(session.history(), "x\n");
+    const std::size_t lastOn = session.received.rfind("\x1b[?2004h");
+    EXPECT_LT(lastOn, session.received.rfind("\x1b[?2004l"));
+}
+
+// Ctrl-C in any dialogue gets one reaction: "^C", its line end and the
+// command prompt, with neither the command's message for the read that
+// failed nor its next question.
+TEST(AtATerminal, CtrlCInADialogueShowsNothingOfTheCommandAfterIt) {
+    struct Case {
+        std::vector<std::string> answers;  // the command line, then answers
+        const char* question;              // where Ctrl-C is typed
+        std::vector<std::string> notShown;
+    };
+    const Case cases[] = {
+        {{"w"}, "Inserire il sesso (M/F): ", {"Inserire l'eta'", "Errore"}},
+        {{"a"}, "Inserisci quanti valori vuoi utilizzare: ", {"Errore", "Valore"}},
+        {{"i"}, "Info=2", {"Funzione non valida.Riprova"}},
+        {{"@"}, "cronologia?", {"Funzione non valida.Riprova"}},
+        {{"n", "1"},
+         "Inserisci il nome del file di input: ",
+         {"Inserisci il nome del file di output"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answers.front());
+        Session session(Session::Kind::kTerminal, kUtf8Locale);
+        ASSERT_TRUE(session.waitForEditor(kPrompt));
+        for (const std::string& answer : c.answers) {
+            session.type(answer + "\r");
+            ASSERT_TRUE(session.waitFor(answer + "\x1b[K"));
+        }
+        ASSERT_TRUE(session.waitFor(c.question));
+        ASSERT_TRUE(session.waitFor("\x1b[K"));
+        session.type("\x03");
+        const std::size_t typedAt = session.output.size();
+        ASSERT_TRUE(session.waitFor("^C\r\n"));
+        ASSERT_TRUE(session.waitForEditor(kPrompt));
+        const std::string after = session.output.substr(session.output.find("^C\r\n", typedAt) + 4);
+        EXPECT_EQ(after.substr(0, 4), "\r\n\r\n") << after;
+        for (const std::string& text : c.notShown) {
+            EXPECT_EQ(after.find(text), std::string::npos) << text;
+        }
+        session.type("x\r");
+        EXPECT_EQ(session.exitStatus(), 0);
+    }
+}
+
+// Where no browser opens a page, its own text follows the address: through
+// $PAGER (split at blanks into a program and its arguments, started without
+// a shell), else `less`, else printed, in the screen's character set.
+TEST(AtATerminal, APageThatNoBrowserOpensIsShownThroughThePager) {
+    struct Case {
+        const char* name;
+        const char* locale;
+        const char* pager;    // $PAGER, or nullptr for none
+        bool less;            // a stub less on the search path
+        const char* log;      // what the stub pager got: its arguments, then its input's start
+        const char* printed;  // the page's text printed on the terminal, if any
+    };
+    const Case cases[] = {
+        {"$PAGER with its words", kUtf8Locale, "pagina -R  -X", true,
+         "-R -X\nZentrocalc - Informativa", nullptr},
+        {"no $PAGER: less", kUtf8Locale, nullptr, true, "\nZentrocalc - Informativa", nullptr},
+        {"a $PAGER that is not there: less", kUtf8Locale, "nessuno", true,
+         "\nZentrocalc - Informativa", nullptr},
+        {"no pager: printed in UTF-8", kUtf8Locale, nullptr, false, "",
+         "Questa \xC3\xA8 l'informativa sulla privacy"},
+        {"no pager: printed in Latin-1", "C", nullptr, false, "",
+         "Questa \xE8 l'informativa sulla privacy"},
+    };
+    const std::string address = "https://zentrocalc.example/privacy.md";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StubFolder stubs;
+        // A pager that records its arguments and the page's first line.
+        const std::string pager = "echo \"$@\" >> '" + (stubs.path / "log").string() +
+                                  "'\nIFS= read -r line\necho \"$line\" >> '" +
+                                  (stubs.path / "log").string() + "'\n";
+        stubs.add("pagina", pager);
+        if (c.less) {
+            stubs.add("less", pager);
+        }
+        Session::Options options;
+        options.path = stubs.path.string();
+        if (c.pager != nullptr) {
+            options.environment = {std::string("PAGER=") + c.pager};
+        }
+        Session session(Session::Kind::kTerminal, c.locale, options);
+        ASSERT_TRUE(session.waitForEditor(kPrompt));
+        session.type("i\r");
+        ASSERT_TRUE(session.waitForEditor("Path: "));
+        session.type("2\r");
+        ASSERT_TRUE(session.waitForEditor("Path: "));
+        session.type("1\r");
+        ASSERT_TRUE(session.waitFor("Apri questo indirizzo nel browser: " + address + "\r\n"));
+        if (c.printed != nullptr) {
+            EXPECT_TRUE(session.waitFor("Zentrocalc - Informativa sulla privacy\r\n"));
+            EXPECT_TRUE(session.waitFor(c.printed));
+        }
+        ASSERT_TRUE(session.waitForEditor(kPrompt));
+        session.type("x\r");
+        EXPECT_EQ(session.exitStatus(), 0);
+        EXPECT_EQ(stubs.log(), std::string(c.log) + (c.log[0] != '\0' ? " sulla privacy\n" : ""));
+        EXPECT_EQ(session.history(), "i\nx\n");
     }
 }
 
