@@ -128,7 +128,7 @@ std::string decimalFractions() {
 template <typename Parse>
 double timeParse(Parse parse, const std::string& text) {
     const auto start = Clock::now();
-    const std::optional<double> value = parse(text);
+    const auto value = parse(text);
     const double took = benchtimer::secondsSince(start);
     if (!value) {
         std::printf("a long expression was refused\n");
@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
     std::printf("expression evaluator against the double reference, median of %d rounds\n", rounds);
     for (const auto& c : cases) {
         const std::string& text = c.text;
-        const double exact = *expression::parseExpression(text);
+        const double exact = *expression::parseExpression(text).value;
         const double plain = *referenceParse(text);
         const std::vector<double> medians = benchtimer::alternatingMedians(
             rounds, {[&] { return timeParse(referenceParse, text); },

@@ -30,11 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     const std::string text = fuzzsupport::asText(data, size);
     fuzzsupport::DiscardBuffer discard;
     fuzzsupport::CoutRedirect redirect(&discard);
-    const std::optional<double> value = expression::parseExpression(text);
+    const std::optional<double> value = expression::parseExpression(text).value;
     // A blank is an ignored character: one more at the end cannot change
     // anything, and a second evaluation must agree with the first (no state
     // survives a call).
-    fuzzsupport::require(sameResult(value, expression::parseExpression(text + " ")),
+    fuzzsupport::require(sameResult(value, expression::parseExpression(text + " ").value),
                          "a trailing blank changed the value");
     // Nothing is skipped: a character that is no part of an expression
     // makes the whole text malformed.

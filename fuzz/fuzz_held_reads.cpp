@@ -2,6 +2,8 @@
 // of any size, read by any sequence of the console's reads, must give through
 // the buffer read in place exactly what they give through the stream's reads
 // (results, values, the stream's state, what is printed and what is left).
+// The pair compared: the console's reads through the buffer read in place
+// against the same reads through a buffer left to the stream.
 //
 // The input: one byte for the piece size (0 serves all at once), one for the
 // number of reads (up to 15), a byte per read choosing it, then the bytes of

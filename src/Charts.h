@@ -2,6 +2,7 @@
 // asterisks, one per unit. The charts are written to a stream they are given,
 // gathered into blocks of a fixed size, so that a chart of any length is
 // written in big pieces from a small, fixed amount of memory.
+// [decision: charts-in-blocks]
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,7 @@ enum class Reason {
     kOutputFailed,
     // The values of a pie add up to 0: the title line and the rule were
     // written, and no share, since every one would be 0 divided by 0.
+    // [decision: pie-zero-total]
     kZeroTotal,
     // No memory for one more datum (the data set is as it was) or for the
     // block a chart is gathered in (nothing was written).
@@ -43,6 +45,7 @@ struct DataBlock {
 // after the other, in blocks that never move once begun. A long data set then
 // takes little more memory than its labels' bytes, where lists of strings
 // take 32 bytes a label and copy themselves each time they grow.
+// [decision: chart-data-packed]
 struct Data {
     std::vector<DataBlock> blocks;
     std::size_t count = 0;

@@ -2,7 +2,7 @@
 // 32-bit values with results in 64 bits, so that none wraps around; powers,
 // roots and the mean; trigonometry on angles in degrees; base conversion and
 // the body-fat estimate. Nothing here reads or prints: a tool that can fail
-// returns the reason, and the command handlers word it.
+// returns the reason, which messages.h words for the command handlers.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,7 @@ enum class Reason {
 
 // total + value and total - value, exactly: a total of up to 2^31 values of
 // 32 bits stays within 2^62, so 64 bits never wrap around.
+// [decision: whole-numbers-exact]
 std::int64_t add(std::int64_t total, std::int32_t value);
 std::int64_t subtract(std::int64_t total, std::int32_t value);
 
@@ -41,6 +42,7 @@ struct Division {
 };
 
 // a divided by b. Failure: divisionByZero.
+// [decision: division-by-zero]
 outcome::Result<Division, Reason> wholeDivision(std::int32_t a, std::int32_t b);
 
 // A power: whole is set when the value is a whole number that fits 64 bits
@@ -56,12 +58,14 @@ struct Power {
 // negative exponent, pow in double directly (so 2^-1074 is the smallest
 // double, not 1/inf), 0^-1 giving inf. Failure: powerTooLarge when a power of
 // a base other than 0 lies beyond double.
+// [decision: powers]
 outcome::Result<Power, Reason> power(std::int32_t base, std::int32_t exponent);
 
 // The index-th root of number, pow(number, 1 / index) in double; for a
 // negative number and an odd index (of either sign) the real root
 // -pow(-number, 1 / index). nan for a negative number under an even index,
 // and what pow gives for an infinite exponent when index is 0.
+// [decision: odd-root-negative]
 double nthRoot(std::int32_t number, std::int32_t index);
 
 // Sine, cosine and tangent of an angle in degrees, in double. The angle is
@@ -70,6 +74,7 @@ double nthRoot(std::int32_t number, std::int32_t index);
 // multiples of 30 and 45 with exact values give them (sin 30 is 0.5, tan 45
 // is 1, sin 180 is 0), and no result is -0. An infinite or nan angle gives
 // nan. Tangent failure: tangentUndefined at 90 + 180k degrees.
+// [decision: trig-degrees]
 double sineOfDegrees(double degrees);
 double cosineOfDegrees(double degrees);
 outcome::Result<double, Reason> tangentOfDegrees(double degrees);
@@ -85,6 +90,7 @@ struct ExactSum {
     double nonFinite = 0;
 };
 
+// [decision: mean-exact-sum]
 void addToSum(ExactSum& sum, double value);
 
 // The sum divided by count, rounded to double from the exact sum (within an
@@ -114,6 +120,7 @@ outcome::Result<std::int32_t, Reason> fromBase(const std::string& digits, std::i
 // A percentage whose terms cancel to within their rounding error is 0: the
 // formula's value cannot be told from 0 there, and -4e-17 would read as a
 // result.
+// [decision: body-fat-cancels]
 double bodyFatPercentage(char sex, std::int32_t age, double weightKg, double heightCm);
 
 struct BodyMasses {
@@ -126,6 +133,7 @@ struct BodyMasses {
 // over 100, made 0 in the same way when it cancels). Failure: notPositive
 // when the weight or the height is not a positive number (nan included),
 // massNotFinite when either mass would not be a finite number.
+// [decision: body-composition]
 outcome::Result<BodyMasses, Reason> bodyMassesKg(char sex, std::int32_t age, double weightKg,
                                                  double heightCm);
 

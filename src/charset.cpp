@@ -53,7 +53,8 @@ Charset ofUserLocale() {
         const char* codeset = nl_langinfo(CODESET);
         found = ofCodeset(codeset != nullptr ? codeset : "");
     } else {
-        // Not installed: what its name says is all there is to go by.
+        // Not installed: what its name says is all there is to go by
+        // [decision: locale-by-name].
         found = ofLocaleName(userLocaleName());
     }
     setlocale(LC_CTYPE, "C");
@@ -85,6 +86,7 @@ void appendAscii(unsigned char byte, std::string& out) {
 
 }  // namespace
 
+// [decision: options-locale-charset]
 std::string fromLatin1(std::string_view latin1, Charset charset) {
     if (charset == Charset::kLatin1) {
         return std::string(latin1);

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "console.h"
+#include "messages.h"
 
 namespace chemestyR {
 
@@ -84,17 +85,18 @@ bool isDigit(char ch) {
     return ch >= '0' && ch <= '9';
 }
 
-// The value of a run of decimal digits, or -1 when it exceeds the largest
-// count; accumulated in a wider type so that no step can overflow.
-std::int64_t countOf(const std::string& digits) {
+// The value of a run of decimal digits, accumulated in a wider type so that
+// no step can overflow. Failure: countTooLarge beyond the largest count.
+// [decision: formula-count-31-bits]
+outcome::Result<std::int64_t, Reason> countOf(const std::string& digits) {
     std::int64_t count = 0;
     for (char ch : digits) {
         count = count * 10 + (ch - '0');
         if (count > kLargestCount) {
-            return -1;
+            return outcome::failure<std::int64_t>(Reason::countTooLarge);
         }
     }
-    return count;
+    return outcome::success<Reason>(count);
 }
 
 }  // namespace
@@ -130,13 +132,13 @@ outcome::Result<double, Reason> molarMass(const std::string& formula, std::strin
             total += static_cast<double>(element->second);
             continue;
         }
-        const std::int64_t count = countOf(digits);
-        if (count < 0) {
-            return refuse(Reason::countTooLarge, digits);
+        const outcome::Result<std::int64_t, Reason> count = countOf(digits);
+        if (!count) {
+            return refuse(count.reason, digits);
         }
         // The product is formed in single precision on purpose: results are
         // those of the float table, not of more precise masses.
-        total += static_cast<double>(static_cast<float>(count) * element->second);
+        total += static_cast<double>(static_cast<float>(*count.value) * element->second);
     }
     return outcome::success<Reason>(total);
 }
@@ -159,19 +161,14 @@ outcome::Result<std::string, Reason> covalentBond(const std::string& first,
 }
 
 // The one tool of the module that prints, because its contract says it
-// does; the "o" command calls molarMass and words the reason itself, in the
-// same words.
+// does; the "o" command calls molarMass and prints the same message.
 double calculateMolarMass(std::string formula) {
     std::string culprit;
     const outcome::Result<double, Reason> mass = molarMass(formula, &culprit);
     if (mass) {
         return *mass.value;
     }
-    if (mass.reason == Reason::countTooLarge) {
-        console::printMessage("Errore: il numero di atomi " + culprit + " e' troppo grande");
-    } else {
-        console::printMessage("Errore: l'atomo " + culprit + " non e' supportato");
-    }
+    console::printMessage(messages::text(mass.reason, culprit));
     return -1;
 }
 

@@ -1,7 +1,9 @@
 // Chemistry tools: the molar mass of a flat formula and the class of the
-// covalent bond between two elements. The tools print nothing; each returns
-// its result or the reason it failed, and the "o" and "4" commands word the
-// reason.
+// covalent bond between two elements. molarMass and covalentBond print
+// nothing: each returns its result or the reason it failed, which
+// messages.h words for the "o" and "4" commands. The two older contracts at
+// the end are kept for their callers; calculateMolarMass prints the message
+// of its failure.
 #pragma once
 
 #include <string>

@@ -3,17 +3,15 @@
 #include "console.h"
 
 #include <cmath>
-#include <cstring>
-#include <limits>
-#include <locale>
-#include <new>
 #include <optional>
 
 #include "charset.h"
 #include "ctrlc.h"
 #include "editing.h"
 #include "inputbuffer.h"
+#include "messages.h"
 #include "outputbuffer.h"
+#include "readsinplace.h"
 #include "screenform.h"
 #include "terminal.h"
 #include "termmodes.h"
@@ -193,6 +191,13 @@ void printOnNewLine(std::string_view text) {
     });
 }
 
+void printLines(std::initializer_list<Line> lines) {
+    for (const Line& line : lines) {
+        printText(line.text);
+        lineEnd(line.lineEnds);
+    }
+}
+
 void flushOutput() {
     std::cout.flush();
 }
@@ -221,7 +226,7 @@ void printMessage(std::string_view text) {
 }
 
 void printInputError() {
-    printMessage("Errore");
+    printMessage(messages::kInputError);
 }
 
 namespace {
@@ -246,229 +251,78 @@ bool droppedOverlongText(std::string& text) {
 
 }  // namespace
 
-namespace {
-
-// The buffer read in place, and whether standard input's locale is still the
-// classic one that the reads in place stand for: told by the stream itself,
-// whose callbacks hear every change of locale (imbue) and the start of a copy
-// of another stream's settings (copyfmt), which replaces the callbacks too.
-struct HeldReads {
-    inputbuffer::InputBuffer* buffer = nullptr;
-    bool classicLocale = false;
-    bool watching = false;
-};
-HeldReads heldReads;
-
-void onInputSettings(std::ios_base::event event, std::ios_base& stream, int) {
-    if (event == std::ios_base::imbue_event) {
-        heldReads.classicLocale = stream.getloc() == std::locale::classic();
-    } else if (event == std::ios_base::erase_event) {
-        heldReads.classicLocale = false;
-        heldReads.watching = false;
-    }
+Read failedRead() {
+    return outcome::failed(std::cin.eof() ? Reason::kEnded : Reason::kRefused);
 }
 
-// Standard input's buffer when a read may take an answer from it in place:
-// it is the console's own, and the stream has its default settings, a good
-// state and no tie, so that the stream's read would skip white space (space,
-// tab, newline, vertical tab, form feed, carriage return), read decimal
-// digits and flush nothing first.
-inputbuffer::InputBuffer* heldInput() {
-    if (heldReads.buffer == nullptr || std::cin.rdbuf() != heldReads.buffer ||
-        !heldReads.classicLocale || std::cin.rdstate() != std::ios::goodbit ||
-        std::cin.flags() != (std::ios::skipws | std::ios::dec) || std::cin.tie() != nullptr) {
-        return nullptr;
-    }
-    return heldReads.buffer;
-}
-
-bool isStreamSpace(char ch) {
-    return ch == ' ' || (ch >= '\t' && ch <= '\r');
-}
-
-bool isDigit(char ch) {
-    return ch >= '0' && ch <= '9';
-}
-
-// The held forms: white space, an optional sign, then 1 to digits10 digits,
-// so that the value is exact in Number and the stream's conversion gives the
-// same one ("-0" is -0.0 for a double, as the stream's); then the end, held
-// too. Anything else the stream could take into the number (a point, an
-// exponent, another digit) or glue to it is left to the stream.
-template <typename Number>
-bool takeHeld(Number& value, NumberEnd end) {
-    inputbuffer::InputBuffer* const buffer = heldInput();
-    if (buffer == nullptr) {
-        return false;
-    }
-    const std::string_view held = buffer->held();
-    std::size_t at = 0;
-    while (at < held.size() && isStreamSpace(held[at])) {
-        ++at;
-    }
-    const bool negative = at < held.size() && held[at] == '-';
-    if (at < held.size() && (held[at] == '-' || held[at] == '+')) {
-        ++at;
-    }
-    const std::size_t first = at;
-    constexpr auto kMostDigits = static_cast<std::size_t>(std::numeric_limits<Number>::digits10);
-    std::uint64_t magnitude = 0;
-    while (at < held.size() && isDigit(held[at])) {
-        if (at - first == kMostDigits) {
-            return false;
-        }
-        magnitude = magnitude * 10 + static_cast<std::uint64_t>(held[at] - '0');
-        ++at;
-    }
-    if (at == first || at == held.size()) {
-        return false;
-    }
-    const char next = held[at];
-    const bool ends = end == NumberEnd::kLineEnd ? next == '\n' : next == '\n' || isBlank(next);
-    if (!ends) {
-        return false;
-    }
-    const auto number = static_cast<Number>(magnitude);
-    value = negative ? -number : number;
-    buffer->take(end == NumberEnd::kLineEnd ? at + 1 : at);
-    return true;
-}
-
-// A line whose newline is held, without the newline: nullopt where getline
-// must read it.
-std::optional<std::string_view> heldLine(const inputbuffer::InputBuffer& buffer) {
-    const std::string_view held = buffer.held();
-    const void* const newline =
-        held.empty() ? nullptr : std::memchr(held.data(), '\n', held.size());
-    if (newline == nullptr) {
-        return std::nullopt;
-    }
-    return held.substr(0,
-                       static_cast<std::size_t>(static_cast<const char*>(newline) - held.data()));
-}
-
-// getline's result for a line whose newline is held: the line without it,
-// the newline taken. False, with nothing taken, where getline must read it.
-bool takeHeldLine(std::string& line) {
-    inputbuffer::InputBuffer* const buffer = heldInput();
-    const auto held = buffer != nullptr ? heldLine(*buffer) : std::nullopt;
-    if (!held) {
-        return false;
-    }
-    try {
-        line.assign(held->data(), held->size());
-    } catch (const std::bad_alloc&) {
-        return false;  // getline then meets the same want of memory, and reports it
-    }
-    buffer->take(held->size() + 1);
-    return true;
-}
-
-}  // namespace
-
-void readThrough(inputbuffer::InputBuffer& buffer) {
-    std::cin.rdbuf(&buffer);
-    heldReads.buffer = &buffer;
-    heldReads.classicLocale = std::cin.getloc() == std::locale::classic();
-    if (!heldReads.watching) {
-        std::cin.register_callback(onInputSettings, 0);
-        heldReads.watching = true;
-    }
-}
-
-bool takeHeldNumber(int& value, NumberEnd end) {
-    return takeHeld(value, end);
-}
-
-bool takeHeldNumber(long& value, NumberEnd end) {
-    return takeHeld(value, end);
-}
-
-bool takeHeldNumber(long long& value, NumberEnd end) {
-    return takeHeld(value, end);
-}
-
-bool takeHeldNumber(double& value, NumberEnd end) {
-    return takeHeld(value, end);
-}
-
-bool readLine(std::string& line) {
-    if (takeHeldLine(line)) {
-        return true;
-    }
-    if (std::getline(std::cin, line)) {
-        return true;
+Read readLine(std::string& line) {
+    if (readsinplace::takeLine(line) || std::getline(std::cin, line)) {
+        return outcome::done<Reason>();
     }
     droppedOverlongText(line);
-    return false;
+    return failedRead();
 }
 
-bool readWord(std::string& word) {
+Read readWord(std::string& word) {
     if (std::cin >> word) {
-        return true;
+        return outcome::done<Reason>();
     }
     droppedOverlongText(word);
-    return false;
+    return failedRead();
 }
 
-bool withInputError(bool read) {
-    if (!read && !inputEnded()) {
+Read withInputError(Read read) {
+    if (!read && read.reason == Reason::kRefused) {
         printInputError();
     }
     return read;
 }
 
-bool readLineOrError(std::string& line) {
+Read readLineOrError(std::string& line) {
     return withInputError(readLine(line));
 }
 
-bool readLineViewOrError(std::string_view& line, std::string& storage) {
-    inputbuffer::InputBuffer* const buffer = heldInput();
-    if (const auto held = buffer != nullptr ? heldLine(*buffer) : std::nullopt) {
-        // Taking moves the buffer's start only: the bytes stay until the
-        // buffer is filled again, at a later read.
-        buffer->take(held->size() + 1);
+Read readLineViewOrError(std::string_view& line, std::string& storage) {
+    if (const std::optional<std::string_view> held = readsinplace::takeLineView()) {
         line = *held;
-        return true;
+        return outcome::done<Reason>();
     }
-    if (!readLineOrError(storage)) {
-        return false;
+    const Read read = readLineOrError(storage);
+    if (read) {
+        line = storage;
     }
-    line = storage;
-    return true;
+    return read;
 }
 
-bool readWordOrError(std::string& word) {
+Read readWordOrError(std::string& word) {
     return withInputError(readWord(word));
 }
 
-bool readLastWord(std::string& answer) {
-    if (!readWord(answer)) {
-        return false;
-    }
-    if (std::cin.eof()) {
-        return true;  // nothing follows the word
+Read readLastWord(std::string& answer) {
+    const Read word = readWord(answer);
+    if (!word || std::cin.eof()) {
+        return word;  // no word, or nothing follows it
     }
     std::string rest;
     if (!std::getline(std::cin, rest) && droppedOverlongText(rest)) {
         std::string().swap(answer);
-        return false;
+        return failedRead();
     }
     if (rest.find_first_not_of(" \t") != std::string::npos) {
         answer += rest;
     }
-    return true;
+    return outcome::done<Reason>();
 }
 
-bool readChar(char& ch) {
-    return static_cast<bool>(std::cin >> ch);
+Read readChar(char& ch) {
+    return std::cin >> ch ? outcome::done<Reason>() : failedRead();
 }
 
-bool finishAnswerLine() {
+Read finishAnswerLine() {
     if (!std::cin.good()) {
         // The input has ended (or a failure was already recovered): nothing
         // is left, and asking would wait for a new line at a terminal.
-        return true;
+        return outcome::done<Reason>();
     }
     // The rest of the line is scanned, not stored, so that a line of any
     // length is dropped in constant memory.
@@ -487,12 +341,14 @@ bool finishAnswerLine() {
             onlyBlanks = false;
         }
     }
-    return onlyBlanks;
+    return onlyBlanks ? outcome::done<Reason>() : outcome::failed(Reason::kRefused);
 }
 
 void recoverInput() {
     // Marked as a failed read, the line is recovered by the number check,
-    // the one place where the error state of standard input is cleared.
+    // which clears a dialogue's failed read. (The error state is cleared
+    // elsewhere only where a command ends: at the next command prompt after
+    // Ctrl-C, and by the terminal layer once a cancelled command is over.)
     std::cin.setstate(std::ios::failbit);
     controlgeneral::isNumber(0);
 }
@@ -515,10 +371,6 @@ bool numberStandsAlone(std::string_view alsoEnding) {
     return false;
 }
 
-bool inputEnded() {
-    return std::cin.eof();
-}
-
 void forgetCommandLines() {
     if (editedInput != nullptr) {
         editedInput->forgetCommandLines();
@@ -533,16 +385,16 @@ void beginCommandPrompt() {
     expectAnswerKind(editing::AnswerKind::kCommand);
 }
 
-bool readFileName(std::string& name) {
+Read readFileName(std::string& name) {
     expectAnswerKind(editing::AnswerKind::kFileName);
-    const bool read = readWordOrError(name);
+    const Read read = readWordOrError(name);
     expectAnswerKind(editing::AnswerKind::kAnswer);
     return read;
 }
 
-bool readSecretLastWord(std::string& answer) {
+Read readSecretLastWord(std::string& answer) {
     expectAnswerKind(editing::AnswerKind::kSecret);
-    const bool read = readLastWord(answer);
+    const Read read = readLastWord(answer);
     expectAnswerKind(editing::AnswerKind::kAnswer);
     return read;
 }

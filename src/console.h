@@ -10,11 +10,14 @@
 // Input: every read is from standard input and follows the answer rule below.
 // A read that fails before the end of input is recovered by the dialogue that
 // made it, through the number check or recoverInput, so that no command hands
-// a failed stream back to the command loop; end of input is reported by
-// inputEnded() so that no dialogue ever asks again forever.
+// a failed stream back to the command loop; every read says whether it gave
+// its answer, could not read it, or met the end of input, so that no dialogue
+// ever asks again forever.
+// [decision: flush-when-waited-for] [decision: dialogue-recovers-its-read]
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -22,6 +25,7 @@
 
 #include "controlgeneral.h"
 #include "inputbuffer.h"
+#include "outcome.h"
 #include "termmodes.h"
 
 namespace console {
@@ -70,7 +74,19 @@ void printOnNewLine(std::string_view text);
 // significant digits, general notation). A not-a-number prints as "nan"
 // whatever its sign bit, which 0/0 sets on common hardware and which means
 // nothing to the user.
+// [decision: nan-printed]
 void printNumber(double value);
+
+// One line of a fixed text block: its text and the line ends that follow it
+// (an empty text with line ends gives blank lines).
+struct Line {
+    std::string_view text;
+    int lineEnds = 1;
+};
+
+// Prints a fixed text block, each line's text and then its line ends: the
+// banner, the menus, the help.
+void printLines(std::initializer_list<Line> lines);
 
 // Prints a text of the program, written with Latin-1 letters, in the
 // character set of the user's locale wherever the output goes: UTF-8, the
@@ -87,6 +103,23 @@ void printMessage(std::string_view text);
 // "Errore".
 void printInputError();
 
+// --- What a read gives ----------------------------------------------------------
+
+// Why a read gave no answer.
+enum class Reason {
+    // The answer could not be read: it breaks the answer rule below, does not
+    // fit its type, is a line too long for memory, or more than blanks
+    // follow the last answer of a dialogue.
+    kRefused,
+    // Standard input has ended (at a terminal, Ctrl-D, or Ctrl-C, which
+    // cancels the command) before the answer was read whole.
+    kEnded,
+};
+
+// A read's outcome: done, with the answer in the variable the read was
+// given, or the reason there is none.
+using Read = outcome::Status<Reason>;
+
 // --- Input ----------------------------------------------------------------
 //
 // The answer rule, which every read below applies. A number answer is a
@@ -99,62 +132,68 @@ void printInputError();
 // point. Several answers may share a line inside a dialogue; the dialogue's
 // last answer ends with finishAnswerLine, which drops the rest of its line, so
 // nothing typed inside a dialogue ever reaches the command prompt.
+// [decision: number-answer-rule]
 //
 // A line too long for memory is not the end of input: the read fails, the
-// line is dropped up to its newline, and inputEnded() stays false, so that
-// the dialogue reports it as it reports any answer it cannot read.
+// line is dropped up to its newline, and the read fails with kRefused, not
+// kEnded, so that the dialogue reports it as it reports any answer it cannot
+// read.
+// [decision: overlong-line]
 
 // Line read: the rest of the current line, newline consumed and not stored.
-// False when no line could be delivered: at the end of input, or for a line
-// too long for memory (line is then empty).
-bool readLine(std::string& line);
+// Fails when no line could be delivered: kEnded at the end of input, kRefused
+// for a line too long for memory (line is then empty).
+Read readLine(std::string& line);
 
 // readLineOrError without a copy where it can be spared: line views the
 // line's bytes in standard input's buffer when the whole line is there, or
 // storage, which the line is then read into. The view holds until the next
 // read.
-bool readLineViewOrError(std::string_view& line, std::string& storage);
+Read readLineViewOrError(std::string_view& line, std::string& storage);
 
 // Word read: one blank-delimited word; the rest of the line stays unread.
-// False at the end of input, or for a word too long for memory (word is then
-// empty and its line dropped).
-bool readWord(std::string& word);
+// Fails with kEnded at the end of input, kRefused for a word too long for
+// memory (word is then empty and its line dropped).
+Read readWord(std::string& word);
 
 // The two reads above for dialogues that have no message of their own for an
 // answer they cannot read: a line too long for memory also prints the input
 // error. Nothing is printed at the end of input.
-bool readLineOrError(std::string& line);
-bool readWordOrError(std::string& word);
+Read readLineOrError(std::string& line);
+Read readWordOrError(std::string& word);
 
-// What the "OrError" reads add to a read: when read is false and standard
-// input has not ended, the input error is printed. Returns read.
-bool withInputError(bool read);
+// What the "OrError" reads add to a read: when it was refused, the input
+// error is printed. Returns read.
+Read withInputError(Read read);
 
 // Word read for the last answer of a dialogue whose tool judges the answer's
 // text itself (the key, the formula): one word, then the rest of its line,
 // consumed. When that rest holds more than blanks the answer is the word with
 // the rest as typed, blanks included, which the tool then refuses as it
-// refuses any answer of that shape. False when no word could be read, or the
-// rest of its line was too long for memory (the line is then dropped).
-bool readLastWord(std::string& answer);
+// refuses any answer of that shape. Fails as readWord, and with kRefused when
+// the rest of its line was too long for memory (the line is then dropped).
+Read readLastWord(std::string& answer);
 
 // Word read of a file name, as readWordOrError: at a terminal, Tab completes
 // the name from the file system while it is typed.
-bool readFileName(std::string& name);
+Read readFileName(std::string& name);
 
 // A secret answer (the cipher's key), read as readLastWord reads: at a
 // terminal, Up and Ctrl-R recall nothing there, and the answer is never kept
 // among the lines that later prompts recall.
-bool readSecretLastWord(std::string& answer);
+Read readSecretLastWord(std::string& answer);
 
-// Character read: the next character that is not a blank or line end.
-bool readChar(char& ch);
+// Character read: the next character that is not a blank or line end. Fails
+// only with kEnded.
+Read readChar(char& ch);
 
 // The end of a dialogue whose last answer left the rest of its line unread:
-// drops that rest. True when it held nothing but blanks; false when anything
-// more was typed there, and the dialogue then refuses its last answer with its
-// error message instead of computing. Never waits once the input has ended.
-bool finishAnswerLine();
+// drops that rest. Done when it held nothing but blanks, or nothing at all
+// once the input has ended; kRefused when anything more was typed there, and
+// the dialogue then refuses its last answer with its error message instead
+// of computing. Never waits once the input has ended.
+// [decision: last-line-ends-dialogue]
+Read finishAnswerLine();
 
 // Recovers a read that failed, or whose answer the dialogue refuses, before
 // the rest of its line was read: the error state is cleared and the rest of
@@ -166,21 +205,12 @@ void recoverInput();
 // Otherwise standard input is failed, for the recovery.
 bool numberStandsAlone(std::string_view alsoEnding);
 
-// The number reads. "Leading" reads skip white space, line ends included,
-// read a number by the answer rule and leave what follows it unread, so that
-// several values can share a line; alsoEnding names characters that may also
-// follow the number at once (an operator after an operand). "WholeLine" reads
-// apply the number check, controlgeneral::isNumber: true only for a clean
-// number with nothing after it, and the rest of the line is consumed either
-// way. The "OrError" forms print the input error when they fail, and the
-// leading ones also recover standard input, so that no result is made from a
-// value nobody typed.
-
 // --- Answers read in place ---------------------------------------------------
 //
 // Where standard input's buffer is the console's own (readThrough) and an
 // answer is whole in the bytes it holds, the reads take the commonest forms
-// there, without the stream: a line up to its newline, and a number made of
+// there, without the stream (the fast path, in readsinplace.cpp beside the
+// stream's reads here): a line up to its newline, and a number made of
 // white space, an optional sign and at most as many decimal digits as the
 // type holds exactly (9 for an int, 15 for a double), followed by the end
 // that its read needs. The result is the stream's own in every respect the
@@ -188,6 +218,7 @@ bool numberStandsAlone(std::string_view alsoEnding);
 // looks at), and every other form, a buffer that ends before the answer
 // does, and a stream whose settings differ from the defaults (flags, the
 // classic locale, no tie, a good state) are left to the stream's read.
+// [decision: reads-in-place]
 
 // Makes buffer standard input's buffer, as start() does with the terminal's,
 // and the one read in place. The console keeps its address: buffer must live
@@ -210,53 +241,67 @@ template <typename Number>
 constexpr bool kReadInPlace = std::is_same_v<Number, int> || std::is_same_v<Number, long> ||
                               std::is_same_v<Number, long long> || std::is_same_v<Number, double>;
 
-// False when no number was read; nothing is printed and nothing recovered.
+// --- Number reads -----------------------------------------------------------
+//
+// The number reads. "Leading" reads skip white space, line ends included,
+// read a number by the answer rule and leave what follows it unread, so that
+// several values can share a line; alsoEnding names characters that may also
+// follow the number at once (an operator after an operand). "WholeLine" reads
+// apply the number check, controlgeneral::isNumber: true only for a clean
+// number with nothing after it, and the rest of the line is consumed either
+// way. The "OrError" forms print the input error when they fail, and the
+// leading ones also recover standard input, so that no result is made from a
+// value nobody typed. A read that fails says kEnded once standard input has
+// reached its end, whatever stopped it first: a dialogue that sees it stops
+// asking, and the command loop then leaves.
+
+// The outcome of a read that did not give its answer: kEnded once standard
+// input has reached its end, kRefused before.
+Read failedRead();
+
+// Nothing is printed and nothing recovered when no number was read.
 template <typename Number>
-bool readLeadingNumber(Number& value, std::string_view alsoEnding = {}) {
+Read readLeadingNumber(Number& value, std::string_view alsoEnding = {}) {
     if constexpr (kReadInPlace<Number>) {
         if (takeHeldNumber(value, NumberEnd::kBlankOrLineEnd)) {
-            return true;
+            return outcome::done<Reason>();
         }
     }
     std::cin >> value;
-    return numberStandsAlone(alsoEnding);
+    return numberStandsAlone(alsoEnding) ? outcome::done<Reason>() : failedRead();
 }
 
 template <typename Number>
-bool readWholeLineNumber(Number& value) {
+Read readWholeLineNumber(Number& value) {
     if constexpr (kReadInPlace<Number>) {
         if (takeHeldNumber(value, NumberEnd::kLineEnd)) {
-            return true;
+            return outcome::done<Reason>();
         }
     }
     std::cin >> value;
     // The check does not look at the value; converting a double that does
     // not fit an int would be undefined, so none is passed.
-    return controlgeneral::isNumber(0);
+    return controlgeneral::isNumber(0) ? outcome::done<Reason>() : failedRead();
 }
 
 template <typename Number>
-bool readWholeLineNumberOrError(Number& value) {
-    if (readWholeLineNumber(value)) {
-        return true;
+Read readWholeLineNumberOrError(Number& value) {
+    const Read read = readWholeLineNumber(value);
+    if (!read) {
+        printInputError();
     }
-    printInputError();
-    return false;
+    return read;
 }
 
 template <typename Number>
-bool readLeadingNumberOrError(Number& value) {
-    if (readLeadingNumber(value)) {
-        return true;
+Read readLeadingNumberOrError(Number& value) {
+    const Read read = readLeadingNumber(value);
+    if (!read) {
+        printInputError();
+        recoverInput();
     }
-    printInputError();
-    recoverInput();
-    return false;
+    return read;
 }
-
-// True once standard input has reached its end: a dialogue that sees it
-// stops asking, and the command loop then leaves.
-bool inputEnded();
 
 // Called before each command line is read. At a terminal, Up and Down then
 // recall command lines (those of earlier runs too), and a dialogue cancelled

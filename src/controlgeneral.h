@@ -2,6 +2,7 @@
 // that finishes a line after a number read. The number check is the one place
 // where a failed read of standard input is recovered: every read of the
 // console that checks or recovers goes through it.
+// [decision: number-check-once]
 #pragma once
 
 #include <string>

@@ -2,7 +2,7 @@
 // of ASCII letters used as typed (case matters). The output is exactly as long
 // as the input and has no header, so applying the cipher twice with the same
 // key gives the file back. The cipher computes and never prints: each call
-// returns done or the reason it failed, which the caller words.
+// returns done or the reason it failed, which messages.h words.
 #pragma once
 
 #include <string>
@@ -13,6 +13,7 @@ namespace cripton {
 
 // Why the cipher gave no output. Whatever the reason, an existing output is
 // left exactly as it was and no stray file remains.
+// [decision: cipher-reasons]
 enum class Reason {
     kMissingInput,         // the input cannot be opened for reading
     kUnreadableInput,      // not a regular file (a device or a pipe may never
@@ -31,6 +32,7 @@ using Status = outcome::Status<Reason>;
 // What SIGINT does during the work. Either way the temporary file goes
 // first; the other signals whose default action ends the program always
 // end it, by that action.
+// [decision: cipher-signal-cleanup]
 enum class Interrupt {
     kEndsTheProgram,  // as by default: for a program whose input is no terminal
     kCancels,         // the work stops and the call returns kCancelled
@@ -80,6 +82,8 @@ outcome::Result<Input, Reason> open_input(const std::string& input);
 // Input and output may name the same file, in any spelling or through a
 // symbolic link: it is then transformed in place; an output with a second
 // hard link is refused, as replacing it would split the names.
+// [decision: cipher-permissions] [decision: cipher-special-output]
+// [decision: cipher-same-file] [decision: cipher-hard-link]
 Status encrypt(const Input& input, const std::string& output, const std::string& key,
                Interrupt interrupt);
 

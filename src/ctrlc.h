@@ -11,6 +11,7 @@
 // caller ignored SIGINT, Ctrl-C keeps its effect: with the output in a pipe,
 // Ctrl-C ends the pipe's reader too, and a session that went on would answer
 // unseen.
+// [decision: ctrl-c-cancels-command] [decision: ctrl-c-into-pipe]
 #pragma once
 
 #include <sys/types.h>

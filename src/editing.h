@@ -7,6 +7,7 @@
 // The terminal is reached only through a Port: the program gives the real
 // one (terminal::editorPort()), tests a fake that plays typed bytes and
 // keeps what is drawn.
+// [decision: recall-earlier-runs] [decision: tab-completion]
 #pragma once
 
 #include <cstddef>

@@ -19,18 +19,10 @@
 #include <string_view>
 
 #include "console.h"
+#include "messages.h"
 
 namespace equation {
 namespace {
-
-// The quadratic solver's own line, in the words of the "2" command.
-constexpr const char* kIndeterminate =
-    "L'equazione \xE8"
-    " indeterminata.";
-constexpr const char* kNoSolution = "L'equazione non ha soluzioni.";
-constexpr const char* kNoRealSolution = "L'equazione non ammette soluzioni reali.";
-constexpr const char* kBeyondRange =
-    "Errore: numeri troppo grandi o troppo piccoli per il calcolo.";
 
 // The system's equations are cut to what fits this buffer.
 constexpr std::size_t kEquationBuffer = 256;
@@ -224,22 +216,6 @@ outcome::Result<Roots, Reason> firstDegreeRoot(double b, double c) {
     return outcome::success<Reason>(Roots{withoutNegativeZero(x), std::nullopt});
 }
 
-// The words the "2" command gives each failure of quadraticRoots.
-const char* quadraticMessage(Reason reason) {
-    switch (reason) {
-        case Reason::indeterminate: return kIndeterminate;
-        case Reason::impossible: return kNoSolution;
-        case Reason::noRealSolution: return kNoRealSolution;
-        case Reason::beyondRange: return kBeyondRange;
-        // The reasons of the linear tools only.
-        case Reason::notInForm:
-        case Reason::coefficientTooLarge:
-        case Reason::invalidOperator:
-        case Reason::zeroDeterminant: break;
-    }
-    return kBeyondRange;
-}
-
 }  // namespace
 
 namespace {
@@ -324,12 +300,11 @@ outcome::Result<Roots, Reason> quadraticRoots(double a, double b, double c) {
     return outcome::success<Reason>(Roots{withoutNegativeZero(x1), withoutNegativeZero(x2)});
 }
 
-// Prints, because its contract says it does; the "2" command calls
-// quadraticRoots and words the outcome itself, in the same words.
+// Prints, because its contract says it does: the "2" command's result line.
 void solveQuadratic(double a, double b, double c) {
     const outcome::Result<Roots, Reason> roots = quadraticRoots(a, b, c);
     if (!roots) {
-        std::cout << quadraticMessage(roots.reason);
+        std::cout << messages::text(roots.reason);
     } else if (!roots.value->x2) {
         std::cout << "L'equazione \xE8 di primo grado: x = " << formatNumber(roots.value->x1);
     } else {

@@ -2,7 +2,7 @@
 // the quadratic equation and the two-by-two linear system. Equations arrive
 // as the text the user typed; nothing here reads standard input, no solution
 // is ever an infinity or a not-a-number value, and each tool returns its
-// solution or the reason there is none to show, which the commands word.
+// solution or the reason there is none to show, which messages.h words.
 #pragma once
 
 #include <optional>
@@ -27,6 +27,7 @@ enum class Reason {
 // The solution of a first-degree equation or of a system: finite values of x
 // and y, a negative zero already made 0 (a solution shown as "-0" reads as a
 // mistake).
+// [decision: no-negative-zero]
 struct Solution {
     double x = 0;
     double y = 0;
@@ -46,6 +47,7 @@ struct Roots {
 // overflow of b^2). Failure: noRealSolution; with a = 0, indeterminate or
 // impossible when b is 0 too; beyondRange when a solution lies beyond the
 // range of double.
+// [decision: quadratic-stable] [decision: quadratic-first-degree]
 outcome::Result<Roots, Reason> quadraticRoots(double a, double b, double c);
 
 // The first-degree equation typed as "ax+by=c": integer a, b and c, an
@@ -55,6 +57,7 @@ outcome::Result<Roots, Reason> quadraticRoots(double a, double b, double c);
 // 0, x is free and the solution takes x = 0 and y = c / b. Failure: notInForm when the text does
 // not have that form completely, coefficientTooLarge, then indeterminate or impossible when a and b
 // are both 0 (decided before the operator is looked at), then invalidOperator.
+// [decision: linear-whole-form]
 outcome::Result<Solution, Reason> linearEquationSolution(const std::string& line);
 
 // The system of two equations typed as "ax+by=c" with decimal coefficients;
@@ -67,6 +70,7 @@ outcome::Result<Solution, Reason> linearEquationSolution(const std::string& line
 // coefficient beyond double included), invalidOperator for another
 // operator; then zeroDeterminant, and beyondRange when the solution is not
 // finite.
+// [decision: system-decimals-as-typed] [decision: system-0x-is-zero]
 outcome::Result<Solution, Reason> linearSystemSolution(const std::string& first,
                                                        const std::string& second);
 

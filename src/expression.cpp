@@ -5,6 +5,7 @@
 // operators taking turns, so that no character is skipped and no value is
 // dropped: what it cannot read whole is malformed. The scan keeps its own stacks and never
 // recurses, so deep nesting costs memory in proportion to the text and nothing more.
+// [decision: evaluator-never-recurses]
 //
 // Values are exact fractions of 64-bit integers, kept in lowest terms, for as
 // long as every step fits 64 bits; a step that would not, and every step
@@ -184,7 +185,7 @@ bool applyToOpenParenthesis(std::stack<Value>& values, std::stack<char>& operato
 
 }  // namespace
 
-std::optional<double> parseExpression(std::string text) {
+outcome::Result<double, Reason> parseExpression(std::string text) {
     std::stack<Value> values;
     std::stack<char> operators;
     // What may come next: an operand (a number or "(") at the start and
@@ -199,14 +200,17 @@ std::optional<double> parseExpression(std::string text) {
         }
         if (isDigit(ch) || ch == '(') {
             if (!operandDue) {
-                return std::nullopt;  // two operands with no operator between them
+                return outcome::failure<double>(
+                    Reason::kMalformed);  // two operands with no operator between them
             }
         } else if (ch == ')' || isOperator(ch)) {
             if (operandDue) {
-                return std::nullopt;  // an operator or ")" short of an operand
+                return outcome::failure<double>(
+                    Reason::kMalformed);  // an operator or ")" short of an operand
             }
         } else {
-            return std::nullopt;  // a character that is no part of an expression
+            return outcome::failure<double>(
+                Reason::kMalformed);  // a character that is no part of an expression
         }
         if (isDigit(ch)) {
             // Built in double digit by digit, as always, and exactly while
@@ -232,12 +236,12 @@ std::optional<double> parseExpression(std::string text) {
             operators.push('(');
         } else if (ch == ')') {
             if (!applyToOpenParenthesis(values, operators) || operators.empty()) {
-                return std::nullopt;  // no "(" to close
+                return outcome::failure<double>(Reason::kMalformed);  // no "(" to close
             }
             operators.pop();
         } else {
             if (!applyToOpenParenthesis(values, operators)) {
-                return std::nullopt;
+                return outcome::failure<double>(Reason::kMalformed);
             }
             operators.push(ch);
             operandDue = true;
@@ -245,14 +249,15 @@ std::optional<double> parseExpression(std::string text) {
         ++i;
     }
     if (operandDue) {
-        return std::nullopt;  // empty text, or an operator or "(" at the end
+        return outcome::failure<double>(
+            Reason::kMalformed);  // empty text, or an operator or "(" at the end
     }
     while (!operators.empty()) {
         if (operators.top() == '(' || !applyTop(values, operators)) {
-            return std::nullopt;  // a "(" never closed
+            return outcome::failure<double>(Reason::kMalformed);  // a "(" never closed
         }
     }
-    return toDouble(values.top());
+    return outcome::success<Reason>(toDouble(values.top()));
 }
 
 }  // namespace expression

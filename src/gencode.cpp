@@ -1,5 +1,7 @@
-// Code and password generators. Each call builds its alphabet and its random
-// source and keeps nothing afterwards.
+// Code and password generators. Each call builds its random source and keeps
+// nothing afterwards. A password's bytes become characters
+// by the mapping of passwordmap.h, whose fast path asks the processor once
+// per run whether it has SSSE3.
 //
 // The code is seeded with the time in seconds on purpose (two codes of one
 // second agree); the password draws every character from the system's
@@ -9,22 +11,20 @@
 // Both are written out a block of fixed size at a time, the engine or the
 // random bytes carried from one block to the next, so that a block boundary
 // changes no character.
+// [decision: password-random-source]
 #include "gencode.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <ctime>
 #include <random>
 #include <streambuf>
 #include <utility>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include "passwordmap.h"
 
 #if __has_include(<sys/random.h>)
 #include <sys/random.h>
@@ -34,120 +34,8 @@
 namespace {
 
 const char kCodeAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-const char kPasswordAlphabet[] =
-    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!@#$%^&*()";
 
 constexpr std::uint32_t kCodeAlphabetSize = sizeof kCodeAlphabet - 1;
-constexpr unsigned kPasswordAlphabetSize = sizeof kPasswordAlphabet - 1;
-
-// The bytes 0 to 215 fall on every password character exactly three times;
-// the 40 bytes above would favour the first 40 characters and are dropped.
-constexpr unsigned kAcceptedBytes = 256 / kPasswordAlphabetSize * kPasswordAlphabetSize;
-
-// The characters of the accepted ones among count random bytes, written
-// from out on in order; returns how many. A rejected byte's place is written
-// too, and taken by the next accepted one: out has room for count bytes.
-std::size_t mapAcceptedPlain(const std::array<char, 256>& characterOf, const unsigned char* bytes,
-                             std::size_t count, char* out) {
-    std::size_t made = 0;
-    // The place advances only for an accepted byte, so that the compiler
-    // need not branch on a byte whose rejection (one time in six) could not
-    // be predicted.
-    for (std::size_t i = 0; i < count; ++i) {
-        out[made] = characterOf[bytes[i]];
-        made += bytes[i] < kAcceptedBytes ? 1 : 0;
-    }
-    return made;
-}
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define ZENTROCALC_PASSWORD_SSSE3 1
-
-// For each set of accepted bytes among 8 (bit i for byte i), the shuffle
-// that moves those bytes to the front in their order, and how many they are.
-struct GatherTable {
-    unsigned char order[256][16];
-    unsigned char count[256];
-};
-
-constexpr GatherTable makeGatherTable() {
-    GatherTable table{};
-    for (unsigned mask = 0; mask < 256; ++mask) {
-        unsigned taken = 0;
-        for (unsigned bit = 0; bit < 8; ++bit) {
-            if ((mask >> bit & 1u) != 0) {
-                table.order[mask][taken++] = static_cast<unsigned char>(bit);
-            }
-        }
-        for (unsigned rest = taken; rest < 16; ++rest) {
-            table.order[mask][rest] = 0x80;  // a zero byte, written over later
-        }
-        table.count[mask] = static_cast<unsigned char>(taken);
-    }
-    return table;
-}
-
-alignas(16) constexpr GatherTable kGather = makeGatherTable();
-
-// mapAcceptedPlain 16 bytes at a time, for processors with SSSE3 (chosen when
-// the program runs): each byte's character is computed from its remainder by
-// 72 (a letter or digit by an offset, a symbol from a table), and the
-// accepted ones of each 8 are gathered to the front by one shuffle, written
-// 8 at a time. The same characters, a few times faster. A write of 8 goes
-// at most to the place of the last byte read, so out needs no more room.
-__attribute__((target("ssse3"))) std::size_t mapAcceptedSsse3(
-    const std::array<char, 256>& characterOf, const unsigned char* bytes, std::size_t count,
-    char* out) {
-    const __m128i symbols =
-        _mm_setr_epi8('!', '@', '#', '$', '%', '^', '&', '*', '(', ')', 0, 0, 0, 0, 0, 0);
-    const __m128i size = _mm_set1_epi8(72);
-    std::size_t made = 0;
-    std::size_t done = 0;
-    for (; count - done >= 16; done += 16) {
-        const __m128i byte = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + done));
-        const __m128i accepted = _mm_cmpeq_epi8(
-            _mm_min_epu8(byte, _mm_set1_epi8(static_cast<char>(kAcceptedBytes - 1))), byte);
-        const __m128i atLeast72 = _mm_cmpeq_epi8(_mm_max_epu8(byte, size), byte);
-        const __m128i atLeast144 =
-            _mm_cmpeq_epi8(_mm_max_epu8(byte, _mm_set1_epi8(static_cast<char>(144))), byte);
-        // The remainder by 72 of an accepted byte; at most 111 for the rest.
-        const __m128i index = _mm_sub_epi8(_mm_sub_epi8(byte, _mm_and_si128(atLeast72, size)),
-                                           _mm_and_si128(atLeast144, size));
-        // a-z from 0, A-Z from 26, 0-9 from 52, each an offset from its index.
-        const __m128i upper = _mm_cmpgt_epi8(index, _mm_set1_epi8(25));
-        const __m128i digit = _mm_cmpgt_epi8(index, _mm_set1_epi8(51));
-        const __m128i symbol = _mm_cmpgt_epi8(index, _mm_set1_epi8(61));
-        __m128i offset = _mm_set1_epi8('a');
-        offset = _mm_add_epi8(offset, _mm_and_si128(upper, _mm_set1_epi8('A' - 26 - 'a')));
-        offset = _mm_add_epi8(offset, _mm_and_si128(digit, _mm_set1_epi8('0' - 52 - ('A' - 26))));
-        const __m128i letter = _mm_add_epi8(index, offset);
-        const __m128i sign = _mm_shuffle_epi8(symbols, _mm_sub_epi8(index, _mm_set1_epi8(62)));
-        const __m128i character =
-            _mm_or_si128(_mm_andnot_si128(symbol, letter), _mm_and_si128(symbol, sign));
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(accepted));
-        for (unsigned half = 0; half < 2; ++half) {
-            const unsigned eight = mask >> (8 * half) & 0xFFu;
-            const __m128i from = half == 0 ? character : _mm_srli_si128(character, 8);
-            const __m128i gathered = _mm_shuffle_epi8(
-                from, _mm_load_si128(reinterpret_cast<const __m128i*>(kGather.order[eight])));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + made), gathered);
-            made += kGather.count[eight];
-        }
-    }
-    return made + mapAcceptedPlain(characterOf, bytes + done, count - done, out + made);
-}
-#endif
-
-std::size_t mapAccepted(const std::array<char, 256>& characterOf, const unsigned char* bytes,
-                        std::size_t count, char* out) {
-#ifdef ZENTROCALC_PASSWORD_SSSE3
-    static const bool haveSsse3 = __builtin_cpu_supports("ssse3");
-    if (haveSsse3) {
-        return mapAcceptedSsse3(characterOf, bytes, count, out);
-    }
-#endif
-    return mapAcceptedPlain(characterOf, bytes, count, out);
-}
 
 // The most random bytes asked for at once.
 constexpr std::size_t kRandomBlock = 64 * 1024;
@@ -277,10 +165,6 @@ std::string generatorFromBytes(int length, RandomFill fill) {
 outcome::Status<Reason> writePassword(std::ostream& out, const std::string& label, int length,
                                       RandomFill fill) {
     std::size_t left = length > 0 ? static_cast<std::size_t>(length) : 0;
-    std::array<char, 256> characterOf{};
-    for (unsigned byte = 0; byte < kAcceptedBytes; ++byte) {
-        characterOf[byte] = kPasswordAlphabet[byte % kPasswordAlphabetSize];
-    }
     // Enough bytes for the characters still missing, with a margin for the
     // dropped ones (about one in six), and never more than one block.
     const auto bytesFor = [](std::size_t missing) {
@@ -314,7 +198,7 @@ outcome::Status<Reason> writePassword(std::ostream& out, const std::string& labe
         const std::size_t wanted = std::min(left, kOutputBlock);
         while (randomUsed < randomCount && made < wanted) {
             const std::size_t run = std::min(randomCount - randomUsed, wanted - made);
-            made += mapAccepted(characterOf, random + randomUsed, run, block + made);
+            made += passwordmap::map(random + randomUsed, run, block + made);
             randomUsed += run;
         }
         if (made == wanted) {

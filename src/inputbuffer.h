@@ -2,6 +2,7 @@
 // can be scanned in place, so that an answer whole in it is taken without
 // the stream's read (console.h), and the plain one that reads the descriptor
 // where no line is edited (the console has its own where lines are edited).
+// [decision: reads-in-place]
 #pragma once
 
 #include <cstddef>

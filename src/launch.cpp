@@ -38,8 +38,8 @@ void sleepMs(int milliseconds) {
     nanosleep(&pause, nullptr);
 }
 
-// The executable file name on the search path, or "" when there is none.
-std::string findOnSearchPath(const char* name) {
+// The executable file name on the search path. Failure: kNotOnPath.
+outcome::Result<std::string, Reason> findOnSearchPath(const char* name) {
     const char* path = std::getenv("PATH");
     std::string folders = path != nullptr ? path : "";
     std::size_t from = 0;
@@ -48,10 +48,10 @@ std::string findOnSearchPath(const char* name) {
         const std::string folder = end == from ? "." : folders.substr(from, end - from);
         const std::string candidate = folder + "/" + name;
         if (!folders.empty() && access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
+            return outcome::success<Reason>(candidate);
         }
         if (end >= folders.size()) {
-            return "";
+            return outcome::failure<std::string>(Reason::kNotOnPath);
         }
         from = end + 1;
     }
@@ -110,12 +110,15 @@ std::vector<std::vector<std::string>> pagerCommands() {
 }
 
 // The program file a command word names: a path as it is, a name on the
-// search path; "" when it is not there to run.
-std::string programFile(const std::string& word) {
-    if (word.find('/') != std::string::npos) {
-        return access(word.c_str(), X_OK) == 0 ? word : "";
+// search path. Failure: kNotOnPath when it is not there to run.
+outcome::Result<std::string, Reason> programFile(const std::string& word) {
+    if (word.find('/') == std::string::npos) {
+        return findOnSearchPath(word.c_str());
     }
-    return findOnSearchPath(word.c_str());
+    if (access(word.c_str(), X_OK) != 0) {
+        return outcome::failure<std::string>(Reason::kNotOnPath);
+    }
+    return outcome::success<Reason>(word);
 }
 
 // In the child: the pager reads the page from the pipe and the keys from the
@@ -136,8 +139,10 @@ std::string programFile(const std::string& word) {
 }
 
 // Runs the pager argv[0] (found as file) with text on its standard input
-// and waits for it. False when it could not be started (nothing shown).
-bool runPager(const std::string& file, std::vector<std::string> words, const std::string& text) {
+// and waits for it. Failure: kCannotStart when it could not be started
+// (nothing shown).
+outcome::Status<Reason> runPager(const std::string& file, std::vector<std::string> words,
+                                 const std::string& text) {
     std::vector<char*> argv;
     for (std::string& word : words) {
         argv.push_back(word.data());
@@ -145,7 +150,7 @@ bool runPager(const std::string& file, std::vector<std::string> words, const std
     argv.push_back(nullptr);
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
-        return false;
+        return outcome::failed(Reason::kCannotStart);
     }
     pid_t child = -1;
     {
@@ -159,7 +164,7 @@ bool runPager(const std::string& file, std::vector<std::string> words, const std
     close(pipeEnds[0]);
     if (child < 0) {
         close(pipeEnds[1]);
-        return false;
+        return outcome::failed(Reason::kCannotStart);
     }
     // Ctrl-C is the pager's while it runs (less takes it for itself), as
     // system() leaves it to the shell's command.
@@ -189,7 +194,10 @@ bool runPager(const std::string& file, std::vector<std::string> words, const std
         ended = waitpid(child, &status, 0);
     } while (ended < 0 && errno == EINTR);
     sigaction(SIGINT, &previous, nullptr);
-    return ended == child && !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
+    if (ended != child || (WIFEXITED(status) && WEXITSTATUS(status) == 127)) {
+        return outcome::failed(Reason::kCannotStart);
+    }
+    return outcome::done<Reason>();
 }
 
 // The page's text through the user's pager ($PAGER, else less), or printed
@@ -197,8 +205,8 @@ bool runPager(const std::string& file, std::vector<std::string> words, const std
 void showPage(const std::string& text) {
     console::prepareForShell();
     for (std::vector<std::string>& words : pagerCommands()) {
-        const std::string file = programFile(words.front());
-        if (!file.empty() && runPager(file, std::move(words), text)) {
+        const outcome::Result<std::string, Reason> file = programFile(words.front());
+        if (file && runPager(*file.value, std::move(words), text)) {
             return;
         }
     }
@@ -215,7 +223,7 @@ void showPage(const std::string& text) {
 // program never writes there. A stop (Ctrl-Z) while the shell is being
 // started could freeze the job for good, so stop signals are held until the
 // command is over.
-int runShell(const std::string& command) {
+outcome::Status<Reason> runShell(const std::string& command) {
     console::prepareForShell();
     const int savedErrors = dup(STDERR_FILENO);
     const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -233,11 +241,11 @@ int runShell(const std::string& command) {
         dup2(savedErrors, STDERR_FILENO);
         close(savedErrors);
     }
-    return status;
-}
-
-bool succeeded(int shellStatus) {
-    return shellStatus != -1 && WIFEXITED(shellStatus) && WEXITSTATUS(shellStatus) == 0;
+    if (status == -1) {
+        return outcome::failed(Reason::kCannotStart);
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? outcome::done<Reason>()
+                                                         : outcome::failed(Reason::kFailed);
 }
 
 // The page opens with `open`, as always. At a terminal, where that did not
@@ -246,8 +254,8 @@ bool succeeded(int shellStatus) {
 // then the page itself, the program's own copy, through the user's pager.
 void openSitePage(const std::string& path) {
     const std::string address = std::string(kSiteAddress) + path;
-    const int status = runShell("open " + address);
-    if (!console::atTerminal() || succeeded(status) || ctrlc::commandCancelled() ||
+    const outcome::Status<Reason> opened = runShell("open " + address);
+    if (!console::atTerminal() || opened || ctrlc::commandCancelled() ||
         startOpener("xdg-open", address)) {
         return;
     }
@@ -260,13 +268,13 @@ void openSitePage(const std::string& path) {
     }
 }
 
-bool startOpener(const char* name, const std::string& address) {
+outcome::Status<Reason> startOpener(const char* name, const std::string& address) {
     if (openerLeftRunning > 0 && waitpid(openerLeftRunning, nullptr, WNOHANG) != 0) {
         openerLeftRunning = -1;
     }
-    const std::string file = findOnSearchPath(name);
-    if (file.empty()) {
-        return false;
+    const outcome::Result<std::string, Reason> file = findOnSearchPath(name);
+    if (!file) {
+        return outcome::failed(file.reason);
     }
     std::string argument = address;
     std::string program = name;
@@ -280,24 +288,25 @@ bool startOpener(const char* name, const std::string& address) {
         const termmodes::StopSignalsHeld held;
         child = fork();
         if (child == 0) {
-            becomeDetached(file.c_str(), argv);
+            becomeDetached(file.value->c_str(), argv);
         }
     }
     if (child < 0) {
-        return false;
+        return outcome::failed(Reason::kCannotStart);
     }
     for (int waited = 0;; waited += kOpenerPollMs) {
         int status = 0;
         const pid_t ended = waitpid(child, &status, WNOHANG);
         if (ended == child) {
-            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? outcome::done<Reason>()
+                                                                 : outcome::failed(Reason::kFailed);
         }
         if (ended < 0 && errno != EINTR) {
-            return false;
+            return outcome::failed(Reason::kFailed);
         }
         if (waited >= kOpenerWaitMs || ctrlc::commandCancelled()) {
             openerLeftRunning = child;
-            return true;
+            return outcome::done<Reason>();
         }
         sleepMs(kOpenerPollMs);
     }

@@ -47,6 +47,7 @@
 // just after Escape is a Ctrl-C). In other locales than UTF-8, ESC before a
 // byte from 0x80 up is a lone Escape and the byte stays text. CR, LF and
 // CR LF are each one Enter.
+// [decision: own-line-editor] [decision: c1-bytes-kept] [decision: character-columns]
 #pragma once
 
 #include <cstddef>

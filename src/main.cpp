@@ -5,8 +5,8 @@
 // End of standard input when a command line is due ends the run as "x" does.
 // Every dialogue recovers a read of its own that failed before it returns, so
 // the command loop only ever meets a stream that is good or at its end.
-#include <errno.h>
-#include <getopt.h>
+// [decision: eof-at-prompt] [decision: dialogue-recovers-its-read]
+
 #include <unistd.h>
 
 #include <cmath>
@@ -15,13 +15,13 @@
 #include <iostream>
 #include <limits>
 #include <new>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "Charts.h"
 #include "calculator.h"
 #include "chemestyR.h"
+#include "commandline.h"
 #include "console.h"
 #include "controlgeneral.h"
 #include "cripton.h"
@@ -30,7 +30,7 @@
 #include "gencode.h"
 #include "launch.h"
 #include "memory.h"
-#include "version.h"
+#include "messages.h"
 
 namespace {
 
@@ -38,6 +38,7 @@ using console::lineEnd;
 using console::printMessage;
 using console::printNumber;
 using console::printPath;
+using console::Read;
 
 // The shell prompt carries the program's title while it runs and is put back
 // to the usual Debian prompt when it ends.
@@ -52,156 +53,24 @@ constexpr const char* kRightsNoticeStartUp = "Tutti i diritti sono riservati a Z
 constexpr const char* kRightsNoticeRedraw = "Tutti i diritti sono riservati a Zentrocalc\xA9";
 
 void printInvalidCommand(int leadingLineEnds) {
-    lineEnd(leadingLineEnds);
-    std::cout << "Funzione non valida.Riprova";
-    lineEnd(2);
+    console::printLines({{"", leadingLineEnds}, {"Funzione non valida.Riprova", 2}});
 }
 
 void printBanner(const char* rightsNotice) {
-    std::cout << "Zentrocalc";
-    lineEnd();
-    std::cout << rightsNotice;
-    lineEnd(2);
-    std::cout << "Premi '#' per la lista di comandi";
-    lineEnd(2);
-    std::cout << "Premi 'h' per aiuto";
-    lineEnd(3);
-    std::cout << "Attenzione:1) se inserisci male i comandi il sistema potrebbe non funzionare "
-                 "correttamente.";
-    lineEnd();
-    std::cout << "           2) bisogna inserire esclusivamente il dato (numero,lettera ecc..) "
-                 "richieto dal comando,";
-    lineEnd();
-    std::cout << "              altrimenti potrebbero verificarsi errori anomali o l'avvio di "
-                 "funzioni indesiderate (come il doppio avvio di una funzione).";
-    lineEnd();
-    std::cout << "In questi casi sarai costretto a riavviare il programma o chiuderlo e riaprirlo "
-                 "se non e' possibile riavviarlo.";
-    lineEnd();
-}
-
-// --- Command line ---------------------------------------------------------
-// The program is interactive; its only options are the two that every
-// command-line tool answers, parsed by the C library's long-option parser so
-// that "--", unique abbreviations (--vers) and option order behave as
-// everywhere else: the first of --help and --version prints and leaves,
-// before start-up, so it runs no shell command and touches no file.
-
-constexpr const char* kUsageLine = "Uso: zentrocalc [-h | --help | --version]";
-
-// The help, ending with where to report problems and the home page.
-std::string helpText() {
-    return std::string(kUsageLine) +
-           "\n"
-           "Calcolatrice multifunzione a menu per il terminale.\n"
-           "\n"
-           "Senza opzioni avvia la sessione interattiva: al prompt \"Cosa vuoi fare?\"\n"
-           "si scrive il carattere di un comando e si preme Invio. '#' mostra la\n"
-           "lista dei comandi, 'h' l'aiuto, '@' la cronologia, 'x' esce.\n"
-           "\n"
-           "Opzioni:\n"
-           "  -h, --help     mostra questo aiuto ed esce\n"
-           "      --version  mostra la versione ed esce\n"
-           "\n"
-           "La cronologia dei comandi \xE8 nel file function_history.txt della\n"
-           "cartella di lavoro. Il manuale completo: man zentrocalc\n"
-           "\n"
-           "Segnala i problemi su: " +
-           launch::kSiteAddress +
-           "/feedback\n"
-           "Sito del programma: " +
-           launch::kSiteAddress + "\n";
-}
-
-// The name and version, the copyright line and the licence terms, in the
-// words of the COPYRIGHT file.
-std::string versionText() {
-    return std::string("zentrocalc ") + ZENTROCALC_VERSION +
-           "\n"
-           "Copyright \xA9 2026 Zentrocalc. Tutti i diritti sono riservati.\n"
-           "Il programma si pu\xF2 usare cos\xEC com'\xE8, senza alcuna garanzia; copiarlo,\n"
-           "modificarlo o ridistribuirlo richiede il permesso scritto di Zentrocalc.\n"
-           "Termini e condizioni: " +
-           launch::kSiteAddress + "/terms%20and%20conditions.md\n";
-}
-
-enum class CommandLine { kSession, kHelp, kVersion, kMistake };
-
-// The value getopt_long returns for --version, which has no short form.
-constexpr int kVersionOption = 1;
-
-// A command-line mistake is reported on standard error, with the usage and
-// status 2, as command-line tools do: the one thing besides a failed output
-// that the program writes there.
-void reportMistake(const std::string& what) {
-    std::cerr << "zentrocalc: " << what << "\n"
-              << kUsageLine << "\nPer l'aiuto: zentrocalc --help\n"
-              << std::flush;
-}
-
-// What getopt_long refused: with its own messages off, optopt tells an
-// option that takes no argument (its value) from an unknown long option (0)
-// and an unknown short one (the letter).
-void reportRefusedOption(char** argv) {
-    if (optopt == 'h' || optopt == kVersionOption) {
-        reportMistake(std::string("l'opzione '") + (optopt == 'h' ? "--help" : "--version") +
-                      "' non accetta argomenti");
-    } else if (optopt == 0) {
-        reportMistake(std::string("opzione non riconosciuta: '") + argv[optind - 1] + "'");
-    } else {
-        reportMistake(std::string("opzione non valida: '-") + static_cast<char>(optopt) + "'");
-    }
-}
-
-CommandLine readCommandLine(int argc, char** argv) {
-    static const option kOptions[] = {
-        {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, kVersionOption},
-        {nullptr, 0, nullptr, 0},
-    };
-    opterr = 0;
-    for (;;) {
-        switch (getopt_long(argc, argv, "h", kOptions, nullptr)) {
-            case -1:
-                if (optind < argc) {
-                    reportMistake(std::string("argomento non previsto: '") + argv[optind] + "'");
-                    return CommandLine::kMistake;
-                }
-                return CommandLine::kSession;
-            case 'h': return CommandLine::kHelp;
-            case kVersionOption: return CommandLine::kVersion;
-            default: reportRefusedOption(argv); return CommandLine::kMistake;
-        }
-    }
-}
-
-// The reason of a failed write of standard output or read of standard
-// input, in words.
-std::string systemErrorInWords(int error) {
-    switch (error) {
-        case ENOSPC: return "spazio esaurito sul dispositivo";
-        case EDQUOT: return "quota del disco superata";
-        case EFBIG: return "file troppo grande";
-        case EPIPE: return "la pipe e' stata chiusa";
-        case EIO: return "errore di input/output";
-        case EBADF: return "lo standard output e' chiuso";
-        case EISDIR: return "\xE8 una cartella";
-        default: return "errore di sistema " + std::to_string(error);
-    }
-}
-
-// A run whose standard output could not be written, all of it or a part,
-// says so once on standard error and ends with status 1 (a session that
-// could not read its input too); a mistake on the command line keeps its 2.
-int exitStatus(int status) {
-    const int error = console::outputError();
-    if (error == 0 || status > 1) {
-        return status;
-    }
-    std::cerr << "zentrocalc: impossibile scrivere lo standard output: "
-              << systemErrorInWords(error) << "\n"
-              << std::flush;
-    return 1;
+    console::printLines({
+        {"Zentrocalc"},
+        {rightsNotice, 2},
+        {"Premi '#' per la lista di comandi", 2},
+        {"Premi 'h' per aiuto", 3},
+        {"Attenzione:1) se inserisci male i comandi il sistema potrebbe non funzionare "
+         "correttamente."},
+        {"           2) bisogna inserire esclusivamente il dato (numero,lettera ecc..) "
+         "richieto dal comando,"},
+        {"              altrimenti potrebbero verificarsi errori anomali o l'avvio di "
+         "funzioni indesiderate (come il doppio avvio di una funzione)."},
+        {"In questi casi sarai costretto a riavviare il programma o chiuderlo e riaprirlo "
+         "se non e' possibile riavviarlo."},
+    });
 }
 
 // The title assignment reaches only the child shell; at a terminal the
@@ -213,81 +82,72 @@ void startUp() {
     lineEnd(2);
 }
 
-// Prints the prompt and reads the next command line. False when no line was
-// read: standard input has ended, and the run is then over, or the line was
-// too long for memory, and was dropped.
-bool promptForCommand(std::string& line) {
-    std::cout << "Cosa vuoi fare?";
-    lineEnd(2);
+// Prints the prompt and reads the next command line. Fails when no line was
+// read: standard input has ended (kEnded), and the run is then over, or the
+// line was too long for memory (kRefused), and was dropped.
+Read promptForCommand(std::string& line) {
+    console::printLines({{"Cosa vuoi fare?", 2}});
     printPath();
     console::beginCommandPrompt();
-    const bool lineRead = console::readLine(line);
+    const Read read = console::readLine(line);
     console::beginCommand();
-    return lineRead;
+    return read;
 }
 
 // The farewell is printed whatever Ctrl-C did after "x": the command and the
 // shell command end first, and a Ctrl-C in the farewell's pause only ends it.
+// [decision: farewell-always]
 void leave() {
     console::endCommand();
     launch::runShell(kRestorePromptCommand);
     console::endCommand();
     console::beginCommand();
-    std::cout << "Ok,sto uscendo...";
-    lineEnd(2);
+    console::printLines({{"Ok,sto uscendo...", 2}});
     console::pause(kFarewellPauseMs);
 }
 
 // --- Command list, help, settings, screen and history ----------------------
 
 void showCommandList() {
-    static const char* const kCommands[] = {
-        "esci = x",
-        "pulisci ui = k",
-        "cronologia = @",
-        "aiuto = h",
-        "impostazioni = i",
-        "addizione = a",
-        "sottrazione = s",
-        "moltiplicazione = m",
-        "divisione = d",
-        "seno = z",
-        "coseno = u",
-        "potenza = p",
-        "media = q",
-        "espressione = e",
-        "tangente = t",
-        "radice = r",
-        "conversione tra basi = c",
-        "generazione di codici = g",
-        "calcolo massa grassa e magra = w",
-        "generatore password = v",
-        "calcolo convalente legami = 4",
-        "sistema lineare equazioni = 3",
-        "Equazioni 2 grado = 2",
-        "Equazioni (ax+by=c) = 1",
-        "cripta e encripta un file = n",
-        "calcolo massa molecole = o",
-    };
-    lineEnd();
-    std::cout << "Comandi:";
-    lineEnd(2);
-    for (const char* command : kCommands) {
-        std::cout << command;
-        lineEnd();
-    }
-    lineEnd();
+    console::printLines({
+        {"", 1},
+        {"Comandi:", 2},
+        {"esci = x"},
+        {"pulisci ui = k"},
+        {"cronologia = @"},
+        {"aiuto = h"},
+        {"impostazioni = i"},
+        {"addizione = a"},
+        {"sottrazione = s"},
+        {"moltiplicazione = m"},
+        {"divisione = d"},
+        {"seno = z"},
+        {"coseno = u"},
+        {"potenza = p"},
+        {"media = q"},
+        {"espressione = e"},
+        {"tangente = t"},
+        {"radice = r"},
+        {"conversione tra basi = c"},
+        {"generazione di codici = g"},
+        {"calcolo massa grassa e magra = w"},
+        {"generatore password = v"},
+        {"calcolo convalente legami = 4"},
+        {"sistema lineare equazioni = 3"},
+        {"Equazioni 2 grado = 2"},
+        {"Equazioni (ax+by=c) = 1"},
+        {"cripta e encripta un file = n"},
+        {"calcolo massa molecole = o", 2},
+    });
 }
 
 void showHelp() {
-    std::cout << "Per eseguire una comando ti basta seguire i seguenti passaggi:";
-    lineEnd();
-    std::cout << "1. srivi solo la lettera oppure numero del comando";
-    lineEnd();
-    std::cout << "2. inserisci i valori rischiesti o segui la procedura.";
-    lineEnd(2);
-    std::cout << "Se hai problemi visita il nostro sito oppure digita il comando 'helpsite'";
-    lineEnd();
+    console::printLines({
+        {"Per eseguire una comando ti basta seguire i seguenti passaggi:"},
+        {"1. srivi solo la lettera oppure numero del comando"},
+        {"2. inserisci i valori rischiesti o segui la procedura.", 2},
+        {"Se hai problemi visita il nostro sito oppure digita il comando 'helpsite'"},
+    });
 }
 
 void showInformationPages() {
@@ -315,12 +175,7 @@ void showInformationPages() {
 }
 
 void openSettings() {
-    std::cout << "Impostazioni";
-    lineEnd(3);
-    std::cout << "Comandi:";
-    lineEnd(2);
-    std::cout << "Info=2";
-    lineEnd(3);
+    console::printLines({{"Impostazioni", 3}, {"Comandi:", 2}, {"Info=2", 3}});
     printPath();
     std::int32_t entry = 0;
     if (!console::readWholeLineNumber(entry)) {
@@ -346,8 +201,7 @@ memoryh::Shown historyViewForm() {
 }
 
 void viewOrClearHistory() {
-    std::cout << "Vuoi vedere(v) o cancellare(c) la cronologia?";
-    lineEnd();
+    console::printLines({{"Vuoi vedere(v) o cancellare(c) la cronologia?"}});
     printPath();
     std::string answer;
     console::readLine(answer);
@@ -357,10 +211,11 @@ void viewOrClearHistory() {
         // obeyed, and a UTF-8 terminal gets its characters whole. Pipes and
         // files get every byte. A view stopped by Ctrl-C or by a failed write
         // leaves nothing more to say.
+        // [decision: history-view-controls]
         memoryh::load_history();
         const auto shown = memoryh::printHistory(std::cout, historyViewForm());
         if (!shown && shown.reason == memoryh::Reason::kNoMemory) {
-            printMessage("Errore: memoria insufficiente per mostrare la cronologia");
+            printMessage(messages::text(shown.reason));
         }
     } else if (answer == "c") {
         memoryh::clear_history();
@@ -369,34 +224,20 @@ void viewOrClearHistory() {
     } else {
         // A longer answer, one with a blank, and any other single character
         // are refused alike; the history is untouched.
+        // [decision: history-question-refusals]
         printInvalidCommand(2);
     }
 }
 
 // --- Arithmetic, trigonometry, bases, body composition ----------------------
 
-// The words of each calculator failure: a division by zero is named, every
-// other refusal is the calculators' input error.
-const char* calculatorMessage(calculator::Reason reason) {
-    switch (reason) {
-        case calculator::Reason::divisionByZero: return "Errore: divisione per zero";
-        case calculator::Reason::unusableBase:
-        case calculator::Reason::noDigits:
-        case calculator::Reason::notADigit:
-        case calculator::Reason::digitNotBelowBase:
-        case calculator::Reason::beyondThirtyTwoBits:
-        case calculator::Reason::notPositive:
-        case calculator::Reason::massNotFinite: break;
-        case calculator::Reason::tangentUndefined:
-            return "Errore: la tangente di questo angolo non \xE8 definita";
-        case calculator::Reason::powerTooLarge:
-            return "Errore: risultato troppo grande per essere calcolato";
-    }
-    return "Errore";
-}
+// The calculators' prompt for each value, and the label of every result
+// line but those of the bases and the root.
+constexpr const char* kValuePrompt = "Valore: ";
+constexpr const char* kResultLabel = "Risultato: ";
 
 void printValuePrompt() {
-    std::cout << "Valore: ";
+    std::cout << kValuePrompt;
 }
 
 void printCountPrompt() {
@@ -404,29 +245,31 @@ void printCountPrompt() {
 }
 
 // The end of a calculator dialogue whose last value shares its line: more
-// than blanks after it refuses the value with the input error.
-bool finishLastValue() {
-    if (console::finishAnswerLine()) {
-        return true;
+// than blanks after it refuses the value with the input error, which the
+// read is then returned after.
+Read finishLastValue() {
+    const Read finished = console::finishAnswerLine();
+    if (!finished) {
+        console::printInputError();
     }
-    console::printInputError();
-    return false;
+    return finished;
 }
 
 // Asks for the values numbered first to count and folds each into total.
-// False when one could not be read (the input error is then printed). The
-// numbering runs in 64 bits so that the largest count cannot overflow it.
-bool foldValues(std::int64_t first, std::int32_t count, std::int64_t& total,
+// Fails when one could not be read, after the input error. The numbering
+// runs in 64 bits so that the largest count cannot overflow it.
+// [decision: values-numbered-64]
+Read foldValues(std::int64_t first, std::int32_t count, std::int64_t& total,
                 std::int64_t (*combine)(std::int64_t, std::int32_t)) {
     for (std::int64_t i = first; i <= count; ++i) {
         printValuePrompt();
         std::int32_t value = 0;
-        if (!console::readLeadingNumberOrError(value)) {
-            return false;
+        if (const Read read = console::readLeadingNumberOrError(value); !read) {
+            return read;
         }
         total = combine(total, value);
     }
-    return true;
+    return outcome::done<console::Reason>();
 }
 
 void addValues() {
@@ -442,7 +285,7 @@ void addValues() {
     if (count >= 1 && !finishLastValue()) {
         return;
     }
-    std::cout << "Risultato: " << sum;
+    std::cout << kResultLabel << sum;
 }
 
 void subtractValues() {
@@ -465,43 +308,41 @@ void subtractValues() {
     if (count >= 2 && !finishLastValue()) {
         return;
     }
-    std::cout << "Risultato: " << difference;
+    std::cout << kResultLabel << difference;
 }
 
 // Asks for two values, each after its prompt, each with the number check.
-// False when either could not be read; the input error has then been shown.
+// Fails when either could not be read, after the input error.
 template <typename Number>
-bool askTwoValues(const char* firstPrompt, Number& a, const char* secondPrompt, Number& b) {
+Read askTwoValues(const char* firstPrompt, Number& a, const char* secondPrompt, Number& b) {
     std::cout << firstPrompt;
-    if (!console::readWholeLineNumberOrError(a)) {
-        return false;
+    if (const Read read = console::readWholeLineNumberOrError(a); !read) {
+        return read;
     }
     std::cout << secondPrompt;
     return console::readWholeLineNumberOrError(b);
 }
 
 void multiplyValues() {
-    std::cout << "Inserisci i due valori per eseguire la moltiplicazione:";
-    lineEnd();
+    console::printLines({{"Inserisci i due valori per eseguire la moltiplicazione:"}});
     double a = 0;
     double b = 0;
-    if (!askTwoValues("Valore: ", a, "Valore: ", b)) {
+    if (!askTwoValues(kValuePrompt, a, kValuePrompt, b)) {
         return;
     }
-    std::cout << "Risultato: ";
+    std::cout << kResultLabel;
     printNumber(a * b);
 }
 
 void divideValues() {
     std::int32_t a = 0;
     std::int32_t b = 0;
-    std::cout << "Inserisci i due valori per eseguire la divisone (NO valori decimali):";
-    lineEnd();
-    if (!askTwoValues("Valore: ", a, "Valore: ", b)) {
+    console::printLines(
+        {{"Inserisci i due valori per eseguire la divisone (NO valori decimali):"}});
+    if (!askTwoValues(kValuePrompt, a, kValuePrompt, b)) {
         return;
     }
-    std::cout << "IL risultato lo vuoi normale(1) o con il resto(2)?";
-    lineEnd();
+    console::printLines({{"IL risultato lo vuoi normale(1) o con il resto(2)?"}});
     printPath();
     std::int32_t mode = 0;
     if (!console::readWholeLineNumberOrError(mode)) {
@@ -509,16 +350,17 @@ void divideValues() {
     }
     if (mode <= 1) {
         // Floating division: a divisor of 0 gives an infinity, as it should.
-        std::cout << "Risultato: ";
+        // [decision: division-by-zero]
+        std::cout << kResultLabel;
         printNumber(static_cast<double>(a) / b);
         return;
     }
     const auto division = calculator::wholeDivision(a, b);
     if (!division) {
-        printMessage(calculatorMessage(division.reason));
+        printMessage(messages::text(division.reason));
         return;
     }
-    std::cout << "Risultato: " << division.value->quotient;
+    std::cout << kResultLabel << division.value->quotient;
     lineEnd();
     std::cout << "Resto: " << division.value->remainder;
     lineEnd();
@@ -546,7 +388,7 @@ void averageValues() {
     if (anyValueRead && !finishLastValue()) {
         return;
     }
-    std::cout << "Risultato: ";
+    std::cout << kResultLabel;
     printNumber(calculator::meanOf(sum, count));
 }
 
@@ -558,10 +400,10 @@ void raiseToPower() {
     }
     const auto power = calculator::power(base, exponent);
     if (!power) {
-        printMessage(calculatorMessage(power.reason));
+        printMessage(messages::text(power.reason));
         return;
     }
-    std::cout << "Risultato: ";
+    std::cout << kResultLabel;
     if (power.value->whole) {
         std::cout << *power.value->whole;
     } else {
@@ -588,17 +430,18 @@ constexpr double kFloatOverflow = 0x1.ffffffp127;
 
 // The angle is read in double, as typed, so that it reduces exactly; the
 // answers taken are those of a single-precision read still: beyond its range
-// the number is refused as that read refused it.
-bool readAngle(double& degrees) {
+// the number is refused as that read refused it. Fails after the input
+// error.
+Read readAngle(double& degrees) {
     std::cout << "Inserisci valore:";
-    if (!console::readWholeLineNumberOrError(degrees)) {
-        return false;
+    if (const Read read = console::readWholeLineNumberOrError(degrees); !read) {
+        return read;
     }
     if (std::fabs(degrees) >= kFloatOverflow) {
         console::printInputError();
-        return false;
+        return outcome::failed(console::Reason::kRefused);
     }
-    return true;
+    return outcome::done<console::Reason>();
 }
 
 void showTrigonometric(double (*function)(double)) {
@@ -606,7 +449,7 @@ void showTrigonometric(double (*function)(double)) {
     if (!readAngle(degrees)) {
         return;
     }
-    std::cout << "Risultato: ";
+    std::cout << kResultLabel;
     printNumber(function(degrees));
 }
 
@@ -625,76 +468,74 @@ void showTangent() {
     }
     const auto tangent = calculator::tangentOfDegrees(degrees);
     if (!tangent) {
-        printMessage(calculatorMessage(tangent.reason));
+        printMessage(messages::text(tangent.reason));
         return;
     }
-    std::cout << "Risultato: ";
+    std::cout << kResultLabel;
     printNumber(*tangent.value);
 }
 
-// The two conversions return the text to print after "Il risultato: ", or
-// nothing once they have reported an error themselves. The base ends the
-// dialogue: its line is finished before anything is converted.
-std::optional<std::string> refuseConversion(calculator::Reason reason) {
-    printMessage(calculatorMessage(reason));
-    return std::nullopt;
+// The digits or the value a conversion gave, or its refusal. The base ends
+// the dialogue: its line is finished before anything is converted.
+// [decision: base-conversion-refusals]
+void printConversion(const outcome::Result<std::string, calculator::Reason>& result) {
+    if (!result) {
+        printMessage(messages::text(result.reason));
+        return;
+    }
+    std::cout << "Il risultato: " << *result.value;
+    lineEnd(2);
 }
 
-std::optional<std::string> convertFromDecimal() {
+void convertFromDecimal() {
     std::cout << "Inserisci il numero da convertire: ";
     std::int32_t number = 0;
     if (!console::readLeadingNumberOrError(number)) {
-        return std::nullopt;
+        return;
     }
     std::cout << "Inserisci la base di destinazione: ";
     std::int32_t base = 0;
     if (!console::readLeadingNumberOrError(base) || !finishLastValue()) {
-        return std::nullopt;
+        return;
     }
-    const auto digits = calculator::toBase(number, base);
-    return digits ? digits.value : refuseConversion(digits.reason);
+    printConversion(calculator::toBase(number, base));
 }
 
-std::optional<std::string> convertToDecimal() {
+void convertToDecimal() {
     std::cout << "Inserisci il numero da convertire: ";
     std::string digits;
     if (!console::readWord(digits)) {
         console::printInputError();
-        return std::nullopt;
+        return;
     }
     std::cout << "Inserisci la base di partenza: ";
     std::int32_t base = 0;
     if (!console::readLeadingNumberOrError(base) || !finishLastValue()) {
-        return std::nullopt;
+        return;
     }
     const auto value = calculator::fromBase(digits, base);
-    return value ? std::to_string(*value.value) : refuseConversion(value.reason);
+    printConversion(value ? outcome::success<calculator::Reason>(std::to_string(*value.value))
+                          : outcome::failure<std::string>(value.reason));
 }
 
 void convertBase() {
-    std::cout << "Scegli un'opzione:";
-    lineEnd();
-    std::cout << "1. Converti da base 10 a un'altra base";
-    lineEnd();
-    std::cout << "2. Converti da un'altra base a base 10";
-    lineEnd(3);
+    console::printLines({
+        {"Scegli un'opzione:"},
+        {"1. Converti da base 10 a un'altra base"},
+        {"2. Converti da un'altra base a base 10", 3},
+    });
     printPath();
     std::int32_t choice = 0;
     if (!console::readWholeLineNumberOrError(choice)) {
         return;
     }
-    if (choice != 1 && choice != 2) {
-        std::cout << "Scelta non valida";
-        lineEnd();
-        return;
+    if (choice == 1) {
+        convertFromDecimal();
+    } else if (choice == 2) {
+        convertToDecimal();
+    } else {
+        console::printLines({{"Scelta non valida"}});
     }
-    const std::optional<std::string> result =
-        choice == 1 ? convertFromDecimal() : convertToDecimal();
-    if (!result) {
-        return;
-    }
-    std::cout << "Il risultato: " << *result;
-    lineEnd(2);
 }
 
 bool isAsciiLetter(char ch) {
@@ -702,25 +543,26 @@ bool isAsciiLetter(char ch) {
 }
 
 // The sex answer is one letter alone on its word; the age may follow it on
-// its line. False, with the input error printed and the line dropped, for
+// its line. Fails, with the input error printed and the line dropped, for
 // any other word ("30", "Maschio", "M30"). At the end of input the dialogue
 // goes on to the age, whose read then reports it.
-bool readSex(char& sex) {
+Read readSex(char& sex) {
     std::string word;
-    if (!console::readWord(word)) {
-        if (console::inputEnded()) {
-            return true;
+    const Read read = console::readWord(word);
+    if (!read) {
+        if (read.reason == console::Reason::kEnded) {
+            return outcome::done<console::Reason>();
         }
         console::printInputError();
-        return false;
+        return read;
     }
     if (word.size() != 1 || !isAsciiLetter(word[0])) {
         console::printInputError();
         console::recoverInput();
-        return false;
+        return outcome::failed(console::Reason::kRefused);
     }
     sex = word[0];
-    return true;
+    return read;
 }
 
 void estimateBodyFat() {
@@ -746,7 +588,7 @@ void estimateBodyFat() {
     }
     const auto masses = calculator::bodyMassesKg(sex, age, weight, height);
     if (!masses) {
-        printMessage(calculatorMessage(masses.reason));
+        printMessage(messages::text(masses.reason));
         return;
     }
     std::cout << "Massa grassa: ";
@@ -764,6 +606,7 @@ void estimateBodyFat() {
 // One whole expression, taken as one word. More than blanks after it on its
 // line makes it malformed: the expression was typed with blanks in it, or
 // with a second answer beside it.
+// [decision: malformed-expression]
 void evaluateComplexExpression() {
     std::cout << "Inserisci l'espressione: ";
     std::string text;
@@ -773,13 +616,14 @@ void evaluateComplexExpression() {
         console::printInputError();
         return;
     }
-    const bool alone = console::finishAnswerLine();
-    std::cout << "Risultato: ";
-    const std::optional<double> value = alone ? expression::parseExpression(text) : std::nullopt;
+    const Read alone = console::finishAnswerLine();
+    std::cout << kResultLabel;
+    const auto value = alone ? expression::parseExpression(text)
+                             : outcome::failure<double>(expression::Reason::kMalformed);
     if (value) {
-        printNumber(*value);
+        printNumber(*value.value);
     } else {
-        std::cout << "Errore: espressione non valida";
+        std::cout << messages::text(value.reason);
     }
     lineEnd();
 }
@@ -790,16 +634,24 @@ bool isSimpleOperator(char op) {
 
 // Reads number, operator, number of the simple mode. The first number may be
 // followed at once by its operator; the second ends as every number answer
-// and is the last of its line. False, with the line recovered, when any of
-// the three cannot be read or the operator is not one of the four.
-bool readSimpleOperation(std::int32_t& a, char& op, std::int32_t& b) {
-    if (!console::readLeadingNumber(a, "+-*/") || !console::readChar(op)) {
-        console::recoverInput();
-        return false;
+// and is the last of its line. Fails, with the line recovered, when any of
+// the three cannot be read or the operator is not one of the four, or when
+// more than blanks follow.
+// [decision: simple-mode-operator]
+Read readSimpleOperation(std::int32_t& a, char& op, std::int32_t& b) {
+    Read read = console::readLeadingNumber(a, "+-*/");
+    if (read) {
+        read = console::readChar(op);
     }
-    if (!isSimpleOperator(op) || !console::readLeadingNumber(b)) {
+    if (read && !isSimpleOperator(op)) {
+        read = outcome::failed(console::Reason::kRefused);
+    }
+    if (read) {
+        read = console::readLeadingNumber(b);
+    }
+    if (!read) {
         console::recoverInput();
-        return false;
+        return read;
     }
     return console::finishAnswerLine();
 }
@@ -809,6 +661,7 @@ bool readSimpleOperation(std::int32_t& a, char& op, std::int32_t& b) {
 // other than + - * /, the end of input), or more than blanks after it, ends
 // the command with the input error: no result is shown from values that
 // were never read.
+// [decision: simple-mode-refusals]
 void evaluateSimpleExpression() {
     std::cout << "Inserisci l'espressione': ";
     std::int32_t a = 0;
@@ -818,19 +671,18 @@ void evaluateSimpleExpression() {
         console::printInputError();
         return;
     }
-    std::cout << "Risultato: ";
+    std::cout << kResultLabel;
     const auto result = calculator::simpleOperation(a, op, b);
     if (result) {
         std::cout << *result.value;
     } else {
-        std::cout << calculatorMessage(result.reason);
+        std::cout << messages::text(result.reason);
     }
     lineEnd();
 }
 
 void evaluateExpression() {
-    std::cout << "Voi fare una espressione semplice(a+b)(1) o complessa(2)?";
-    lineEnd();
+    console::printLines({{"Voi fare una espressione semplice(a+b)(1) o complessa(2)?"}});
     printPath();
     int mode = 0;
     if (!console::readWholeLineNumberOrError(mode)) {
@@ -845,27 +697,6 @@ void evaluateExpression() {
 
 // --- Equations -----------------------------------------------------------------
 
-// The words shown in place of a solution, for each equation tool's reason.
-const char* equationMessage(equation::Reason reason) {
-    switch (reason) {
-        case equation::Reason::notInForm:
-            return "Errore: l'equazione non \xE8"
-                   " nella forma ax+by=c.";
-        case equation::Reason::coefficientTooLarge: return "Errore: coefficiente troppo grande.";
-        case equation::Reason::invalidOperator: return "Errore: operatore non valido";
-        case equation::Reason::indeterminate:
-            return "L'equazione \xE8"
-                   " indeterminata.";
-        case equation::Reason::impossible: return "L'equazione non ha soluzioni.";
-        case equation::Reason::noRealSolution: return "L'equazione non ammette soluzioni reali.";
-        case equation::Reason::zeroDeterminant:
-            return "Errore: il determinante del sistema lineare \xE8"
-                   " uguale a zero.";
-        case equation::Reason::beyondRange: break;
-    }
-    return "Errore: numeri troppo grandi o troppo piccoli per il calcolo.";
-}
-
 void solveLinearEquation() {
     std::cout << "Inserisci l'equazione di primo grado in forma generica (ax+by=c): ";
     std::string line;
@@ -879,16 +710,17 @@ void solveLinearEquation() {
         std::cout << " y = ";
         printNumber(solution.value->y);
     } else {
-        std::cout << equationMessage(solution.reason);
+        std::cout << messages::text(solution.reason);
     }
     lineEnd();
 }
 
 // A coefficient that cannot be read ends the command at once: its line is
-// dropped and nothing is solved.
+// dropped and nothing is solved. The result line is the quadratic solver's.
+// [decision: quadratic-unreadable]
 void solveQuadraticEquation() {
-    std::cout << "Inserisci i coefficienti dell'equazione di secondo grado (ax^2 + bx + c = 0): ";
-    lineEnd();
+    console::printLines(
+        {{"Inserisci i coefficienti dell'equazione di secondo grado (ax^2 + bx + c = 0): "}});
     double coefficients[3] = {0, 0, 0};
     for (double& coefficient : coefficients) {
         printPath();
@@ -899,34 +731,22 @@ void solveQuadraticEquation() {
     if (!finishLastValue()) {
         return;
     }
-    const auto roots = equation::quadraticRoots(coefficients[0], coefficients[1], coefficients[2]);
-    if (!roots) {
-        std::cout << equationMessage(roots.reason);
-    } else if (!roots.value->x2) {
-        std::cout << "L'equazione \xE8 di primo grado: x = ";
-        printNumber(roots.value->x1);
-    } else {
-        std::cout << "Le soluzioni dell'equazione sono x1 = ";
-        printNumber(roots.value->x1);
-        std::cout << " e x2 = ";
-        printNumber(*roots.value->x2);
-    }
-    lineEnd();
+    equation::solveQuadratic(coefficients[0], coefficients[1], coefficients[2]);
 }
 
 // The equations are words, which may share a line. More than blanks after
 // the second (an equation typed with blanks, a third answer) refuses it as an
 // equation that is not of the form.
+// [decision: system-partial-scan]
 void solveLinearSystem() {
-    std::cout << "Inserisci le due equazioni separate da un invio:";
-    lineEnd();
+    console::printLines({{"Inserisci le due equazioni separate da un invio:"}});
     std::string first;
     std::string second;
     if (!console::readWordOrError(first) || !console::readWordOrError(second)) {
         return;
     }
     if (!console::finishAnswerLine()) {
-        std::cout << equationMessage(equation::Reason::notInForm);
+        std::cout << messages::text(equation::Reason::notInForm);
         lineEnd(2);
         return;
     }
@@ -941,33 +761,19 @@ void solveLinearSystem() {
         printNumber(solution.value->y);
         lineEnd();
     } else {
-        std::cout << equationMessage(solution.reason);
+        std::cout << messages::text(solution.reason);
         lineEnd(2);
     }
 }
 
 // --- Chemistry -------------------------------------------------------------------
 
-// The words of each chemistry failure; culprit is the part of the formula
-// that the molar mass refused.
-std::string chemistryMessage(chemestyR::Reason reason, const std::string& culprit) {
-    switch (reason) {
-        case chemestyR::Reason::unsupportedAtom:
-            return "Errore: l'atomo " + culprit + " non e' supportato";
-        case chemestyR::Reason::countTooLarge:
-            return "Errore: il numero di atomi " + culprit + " e' troppo grande";
-        case chemestyR::Reason::firstElementUnknown: return "Elemento non trovato";
-        case chemestyR::Reason::secondElementUnknown: break;
-    }
-    return "Errore: uno o piu' elementi non trovati ";
-}
-
 // Molar mass of a formula typed as one word. More than blanks after it on
 // its line is part of the answer, which the blank then makes a formula with a
 // symbol not in the table.
+// [decision: formula-with-blanks]
 void computeMolarMass() {
-    std::cout << "Inserisci la formula chimica: ";
-    lineEnd(2);
+    console::printLines({{"Inserisci la formula chimica: ", 2}});
     printPath();
     std::string formula;
     if (!console::withInputError(console::readLastWord(formula))) {
@@ -980,14 +786,14 @@ void computeMolarMass() {
         std::cout << "La massa molare di " << formula << " e' " << *mass.value;
         lineEnd();
     } else {
-        printMessage(chemistryMessage(mass.reason, culprit));
+        printMessage(messages::text(mass.reason, culprit));
     }
 }
 
 // Both symbols are whole lines taken as typed, so nothing is left unread.
 void classifyCovalentBond() {
-    std::cout << "Inserisci l'elemento chimico (la sigla che trovi sulla tavola periodica): ";
-    lineEnd(2);
+    console::printLines(
+        {{"Inserisci l'elemento chimico (la sigla che trovi sulla tavola periodica): ", 2}});
     printPath();
     std::string first;
     if (!console::readLineOrError(first)) {
@@ -1000,89 +806,69 @@ void classifyCovalentBond() {
         return;
     }
     const auto bond = chemestyR::covalentBond(first, second);
-    printMessage(bond ? "Il covalente: " + *bond.value : chemistryMessage(bond.reason, ""));
+    printMessage(bond ? "Il covalente: " + *bond.value : messages::text(bond.reason, ""));
 }
 
 // --- File cipher -------------------------------------------------------------------
 
 void printCipherMenu() {
-    lineEnd();
-    std::cout << "Attenzione: inserire il nome del file (non deve contenere spazi) con la dovuta "
-                 "estenzione (.txt ecc..), sia in input che output.";
-    lineEnd();
-    std::cout << "Es: filename.txt (not file name.txt or file name)";
-    lineEnd(2);
-    std::cout << "Seleziona un'azione da eseguire:";
-    lineEnd();
-    std::cout << "1. Cifrare un file";
-    lineEnd();
-    std::cout << "2. Decifrare un file";
-    lineEnd(2);
+    console::printLines({
+        {"", 1},
+        {"Attenzione: inserire il nome del file (non deve contenere spazi) con la dovuta "
+         "estenzione (.txt ecc..), sia in input che output."},
+        {"Es: filename.txt (not file name.txt or file name)", 2},
+        {"Seleziona un'azione da eseguire:"},
+        {"1. Cifrare un file"},
+        {"2. Decifrare un file", 2},
+    });
 }
 
 // The key answer. A key typed with a blank must not be cut there: the rest
 // would reach the command prompt and the history file in clear text. So the
 // key's line is always consumed, and when it holds more than blanks and tabs
 // the key is the whole answer, blank included, which the cipher refuses as it
-// refuses any key that is not all letters. False when standard input ended
+// refuses any key that is not all letters. Fails when standard input ended
 // before a key was typed, or the key's line was too long for memory (the
 // input error is then printed).
-bool readKey(std::string& key) {
+// [decision: cipher-key-line]
+Read readKey(std::string& key) {
     return console::withInputError(console::readSecretLastWord(key));
 }
 
 // The three answers of either action: the two file names, each read as one
 // word (so two names typed on one line are both taken), and the key, whose
-// line is consumed whole. False when standard input ended before all three
-// were typed: nothing more is asked.
-bool askCipherNames(const char* inputPrompt, const char* outputPrompt, const char* keyPrompt,
+// line is consumed whole. Fails at the first answer that could not be read
+// (after the input error where it was refused) or met the end of input:
+// nothing more is asked.
+Read askCipherNames(const char* inputPrompt, const char* outputPrompt, const char* keyPrompt,
                     std::string& input, std::string& output, std::string& key) {
     const char* const prompts[] = {inputPrompt, outputPrompt};
     std::string* const names[] = {&input, &output};
     for (int i = 0; i < 2; ++i) {
         lineEnd();
         std::cout << prompts[i];
-        if (!console::readFileName(*names[i])) {
-            return false;
+        if (const Read read = console::readFileName(*names[i]); !read) {
+            return read;
         }
     }
     lineEnd();
     std::cout << keyPrompt;
-    if (!readKey(key)) {
-        return false;
+    const Read read = readKey(key);
+    if (read) {
+        lineEnd();
     }
-    lineEnd();
-    return true;
-}
-
-// The message for each reason the cipher gives no output.
-const char* cipherMessage(cripton::Reason reason) {
-    switch (reason) {
-        case cripton::Reason::kMissingInput: return "Errore: il file di input non esiste.";
-        case cripton::Reason::kUnreadableInput:
-            return "Errore: impossibile leggere il file di input.";
-        case cripton::Reason::kBadKey:
-            return "Errore: la chiave deve contenere solo caratteri alfabetici.";
-        case cripton::Reason::kOutputIsTheInput:
-            return "Errore: il file di output \xE8 un altro nome del file di input.";
-        case cripton::Reason::kOutputHasOtherNames:
-            return "Errore: il file di output ha altri nomi (collegamenti fisici).";
-        case cripton::Reason::kCancelled: return "Operazione annullata.";
-        case cripton::Reason::kUnwritableOutput: break;
-    }
-    return "Errore: impossibile scrivere il file di output.";
+    return read;
 }
 
 // What the cipher's work ended with. A cancel follows the "^C" that the
 // terminal shows, so it gets a line of its own.
 void printCipherOutcome(const cripton::Status& result) {
     if (result) {
-        std::cout << "File processato correttamente.";
-        lineEnd(2);
+        console::printLines({{"File processato correttamente.", 2}});
     } else if (result.reason == cripton::Reason::kCancelled) {
-        printMessage(cipherMessage(result.reason));
+        printMessage(messages::text(result.reason));
     } else {
-        std::cout << cipherMessage(result.reason);
+        std::cout << messages::text(result.reason);
         lineEnd();
     }
 }
@@ -1091,7 +877,7 @@ void runCipherChoice(bool encrypt) {
     std::string inputName;
     std::string output;
     std::string key;
-    const bool answered =
+    const Read answered =
         encrypt ? askCipherNames("Inserisci il nome del file di input: ",
                                  "Inserisci il nome del file di output cifrato: ",
                                  "Inserisci la chiave di cifratura: ", inputName, output, key)
@@ -1103,9 +889,10 @@ void runCipherChoice(bool encrypt) {
     }
     // Opened once, here, and handed to the cipher: the file checked is the
     // file read.
+    // [decision: cipher-input-opened-once]
     const outcome::Result<cripton::Input, cripton::Reason> input = cripton::open_input(inputName);
     if (!input) {
-        printMessage(cipherMessage(input.reason));
+        printMessage(messages::text(input.reason));
         return;
     }
     if (encrypt) {
@@ -1118,6 +905,7 @@ void runCipherChoice(bool encrypt) {
     }
     // At a terminal Ctrl-C cancels the command; elsewhere SIGINT ends the
     // program, as it does by default.
+    // [decision: cipher-ctrl-c]
     const cripton::Interrupt interrupt = console::ctrlCCancels()
                                              ? cripton::Interrupt::kCancels
                                              : cripton::Interrupt::kEndsTheProgram;
@@ -1130,8 +918,8 @@ void cipherFile() {
     printCipherMenu();
     printPath();
     std::string choice;
-    const bool read = console::readWord(choice);
-    if (!read && console::inputEnded()) {
+    const Read read = console::readWord(choice);
+    if (!read && read.reason == console::Reason::kEnded) {
         return;
     }
     if (controlgeneral::isOneorWord(choice) && (choice == "1" || choice == "2")) {
@@ -1173,15 +961,19 @@ void showProgress() {
 // writer. The characters are written after the progress display, a block at
 // a time, so that no length needs memory of its size. Writing stopped by
 // Ctrl-C or by a failed write ends the command with nothing more to say.
-bool readLengthAndShowProgress(const char* prompt, int& length) {
+// [decision: generators-in-blocks]
+// Fails when the length could not be read, after its message, or with
+// kEnded when Ctrl-C cancelled the command during the progress display:
+// nothing is made.
+Read readLengthAndShowProgress(const char* prompt, int& length) {
     std::cout << prompt;
-    if (!console::readWholeLineNumber(length)) {
+    if (const Read read = console::readWholeLineNumber(length); !read) {
         printMessage("Errore: inserisci numero");
-        return false;
+        return read;
     }
     showProgress();
-    // Ctrl-C during the progress display: nothing is made.
-    return !console::commandCancelled();
+    return console::commandCancelled() ? outcome::failed(console::Reason::kEnded)
+                                       : outcome::done<console::Reason>();
 }
 
 constexpr const char* kGeneratedLabel = "Codice generato: ";
@@ -1213,8 +1005,7 @@ void generatePassword() {
     if (written.reason == genpassword::Reason::kRandomSourceFailed) {
         lineEnd();
     }
-    std::cout << "Errore: la sorgente casuale del sistema non \xE8 disponibile";
-    lineEnd();
+    console::printLines({{messages::text(written.reason)}});
 }
 
 enum class ChartType { kPie, kBar, kNone };
@@ -1229,10 +1020,10 @@ ChartType chartTypeNamed(const std::string& name) {
     return ChartType::kNone;
 }
 
-// Prints prompt and reads a whole line into text. False at the end of input,
-// or for a line too long for memory (with the input error): the command then
-// stops.
-bool askLine(const char* prompt, std::string& text) {
+// Prints prompt and reads a whole line into text. Fails at the end of input,
+// or for a line too long for memory (after the input error): the command
+// then stops.
+Read askLine(const char* prompt, std::string& text) {
     console::printText(prompt);
     return console::readLineOrError(text);
 }
@@ -1240,38 +1031,38 @@ bool askLine(const char* prompt, std::string& text) {
 // The values are ints: a larger number is refused, since converting a double
 // beyond their range would be undefined. Written so that a NaN is refused too;
 // the bound, 2^31, is exact in double.
+// [decision: chart-value-31-bits]
 bool fitsChartValue(double number) {
     return number < static_cast<double>(std::numeric_limits<int>::max()) + 1.0;
 }
 
-// The message for a chart that memory has no room for.
-constexpr const char* kChartNoMemory = "Errore: memoria insufficiente per il grafico";
-
-// Asks for values and labels until a number of -1 or less. False when input
-// ended first: the command then stops without a chart. A datum that memory
-// has no room for empties data and sets noRoom; the dialogue still reads its
-// data to their end, so that none of them reaches the command prompt, and no
-// chart is drawn.
-bool readChartData(Charts::Data& data, bool& noRoom) {
+// Asks for values and labels until a number of -1 or less. A value that
+// cannot be read is asked for again. Fails when input ended first, or a
+// label could not be read (after the input error): the command then stops
+// without a chart. A datum that memory has no room for empties data and sets
+// noRoom; the dialogue still reads its data to their end, so that none of
+// them reaches the command prompt, and no chart is drawn.
+// [decision: chart-no-memory]
+Read readChartData(Charts::Data& data, bool& noRoom) {
     std::string storage;
     for (;;) {
         console::printOnNewLine("Inerisci il dato numerico (o '-1' per finire l'inserimento) :");
         double number = 0.0;
-        const bool clean = console::readWholeLineNumber(number);
-        if (!clean && console::inputEnded()) {
-            return false;
+        const Read value = console::readWholeLineNumber(number);
+        if (!value && value.reason == console::Reason::kEnded) {
+            return value;
         }
-        if (clean && number <= -1.0) {
-            return true;
+        if (value && number <= -1.0) {
+            return value;
         }
-        if (!clean || !fitsChartValue(number)) {
+        if (!value || !fitsChartValue(number)) {
             printMessage("Errore riprova");
             continue;
         }
         console::printOnNewLine("Inserisci l'etichetta del dato :");
         std::string_view label;
-        if (!console::readLineViewOrError(label, storage)) {
-            return false;
+        if (const Read read = console::readLineViewOrError(label, storage); !read) {
+            return read;
         }
         if (!noRoom && !Charts::addDatum(data, label, static_cast<int>(number))) {
             noRoom = true;
@@ -1281,12 +1072,7 @@ bool readChartData(Charts::Data& data, bool& noRoom) {
 }
 
 void drawChart() {
-    std::cout << "Supportati:";
-    lineEnd(2);
-    std::cout << "Torta";
-    lineEnd();
-    std::cout << "Barre";
-    lineEnd(2);
+    console::printLines({{"Supportati:", 2}, {"Torta"}, {"Barre", 2}});
     std::string typeName;
     if (!askLine("Tipo Grafico (es 'Torta'):", typeName)) {
         return;
@@ -1319,7 +1105,7 @@ void drawChart() {
         return;
     }
     if (noRoom) {
-        printMessage(kChartNoMemory);
+        printMessage(messages::text(Charts::Reason::kNoMemory));
         return;
     }
     if (data.count == 0) {
@@ -1330,10 +1116,9 @@ void drawChart() {
                            ? Charts::writePieChart(std::cout, title, data)
                            : Charts::writeBarChart(std::cout, title, xTitle, yTitle, data);
     if (!drawn && drawn.reason == Charts::Reason::kZeroTotal) {
-        std::cout << "Errore: il totale dei dati \xE8 0, le percentuali non si possono calcolare";
-        lineEnd();
+        console::printLines({{messages::text(drawn.reason)}});
     } else if (!drawn && drawn.reason == Charts::Reason::kNoMemory) {
-        printMessage(kChartNoMemory);
+        printMessage(messages::text(drawn.reason));
     }
 }
 
@@ -1342,15 +1127,16 @@ void drawChart() {
 // files and its history are the user's work. A standard input that could not
 // be read (a directory) ended there: that is said before the farewell, and
 // the status is 1, as other tools give.
+// [decision: failed-output-status-1] [decision: unreadable-input-status-1]
 int runSession() {
     startUp();
     std::string line;
     bool firstPrompt = true;
     for (;;) {
-        const bool lineRead = promptForCommand(line);
+        const Read lineRead = promptForCommand(line);
         lineEnd(firstPrompt ? 2 : 1);
         firstPrompt = false;
-        if (!lineRead && console::inputEnded()) {
+        if (!lineRead && lineRead.reason == console::Reason::kEnded) {
             break;
         }
         if (lineRead) {
@@ -1405,7 +1191,7 @@ int runSession() {
     const int inputError = console::inputError();
     if (inputError != 0) {
         std::cout << "Errore: impossibile leggere lo standard input: "
-                  << systemErrorInWords(inputError);
+                  << commandline::systemErrorInWords(inputError);
         lineEnd(2);
     }
     leave();
@@ -1417,15 +1203,33 @@ int run(int argc, char** argv) {
     // terminal in its screen form, and a failed write is recorded from the
     // first byte.
     console::start();
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const auto commandLine = commandline::parse(arguments);
     int status = 0;
-    switch (readCommandLine(argc, argv)) {
-        case CommandLine::kSession: status = runSession(); break;
-        case CommandLine::kHelp: console::printInLocaleCharset(helpText()); break;
-        case CommandLine::kVersion: console::printInLocaleCharset(versionText()); break;
-        case CommandLine::kMistake: status = 2; break;
+    if (!commandLine) {
+        // A command-line mistake is reported on standard error, with the
+        // usage and status 2, as command-line tools do: the one thing
+        // besides a failed output that the program writes there.
+        // [decision: command-line]
+        std::cerr << commandline::mistakeReport(commandLine.reason) << std::flush;
+        status = 2;
+    } else {
+        switch (*commandLine.value) {
+            case commandline::Action::kSession: status = runSession(); break;
+            case commandline::Action::kHelp:
+                console::printInLocaleCharset(commandline::helpText(launch::kSiteAddress));
+                break;
+            case commandline::Action::kVersion:
+                console::printInLocaleCharset(commandline::versionText(launch::kSiteAddress));
+                break;
+        }
     }
     console::finish();
-    return exitStatus(status);
+    const commandline::End end = commandline::endOfRun(status, console::outputError());
+    if (!end.report.empty()) {
+        std::cerr << end.report << std::flush;
+    }
+    return end.status;
 }
 
 }  // namespace
@@ -1464,6 +1268,7 @@ constexpr std::size_t kStartReserve = std::size_t{1} << 20;
 // limit, where the console's buffers cannot be had), or to go on, the
 // program says so with one write of its own, past the buffers, and ends with
 // status 1 instead of aborting.
+// [decision: no-memory-to-run]
 int main(int argc, char** argv) {
     try {
         return run(argc, argv);

@@ -2,7 +2,7 @@
 //
 // A view copies the file to its stream in blocks, and checks that the file
 // is still the one a copy was taken of by its identity, or, once that has
-// changed, by one pass of a fast digest.
+// changed, by one pass of a fast digest (historydigest.h).
 //
 // The file is reached through plain descriptors rather than file streams:
 // an append must be one write on a descriptor opened for appending, which
@@ -15,21 +15,21 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
-
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <memory>
 #include <new>
 #include <thread>
 
+#include "historydigest.h"
 #include "outblock.h"
 #include "utf8.h"
 
@@ -37,9 +37,38 @@ namespace memoryh {
 
 std::string history_file = "function_history.txt";
 std::vector<std::string> function_history;
-std::vector<FileCopy> file_copies;
 
 namespace {
+
+// What tells one state of the file from another without reading it: the
+// file itself and its size and times. Any write changes the times, so the
+// same identity means the same bytes, but for a rewrite of the same size
+// within one tick of the file system's clock.
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    std::int64_t modifiedSeconds;
+    long modifiedNanoseconds;
+    std::int64_t changedSeconds;
+    long changedNanoseconds;
+};
+
+// A copy of the file that a load added to the list: it follows the first
+// `after` command lines, and it is the first `length` bytes of the file,
+// which had the identity `seen` at the load or after this run's own appends
+// since. `digest` holds the digest of those bytes once a view has read them
+// (`digested`), so that a later view can tell them apart from a rewrite.
+struct FileCopy {
+    std::size_t after;
+    std::uint64_t length;
+    FileIdentity seen;
+    bool digested;
+    std::uint64_t digest;
+};
+
+// The copies of the file in the list, in the order of loading.
+std::vector<FileCopy> file_copies;
 
 // The piece of the file read at a time where the bytes are not copied
 // straight into the output block.
@@ -127,206 +156,6 @@ bool sameIdentity(const FileIdentity& a, const FileIdentity& b) {
            a.changedNanoseconds == b.changedNanoseconds;
 }
 
-// --- The digest of a copy ------------------------------------------------------
-
-// A 64-bit digest made for speed, in the manner of the well-known XXH3: eight
-// 64-bit lanes, each 8-byte word added to its neighbour lane and the product
-// of its two halves, mixed with a key, added to its own; every 16 stripes of
-// 64 bytes the lanes are scrambled by a shift, the key and a multiply. The
-// SSE2 form (every x86-64 processor has it) works on two lanes at once and
-// gives the same digest as the plain one. Bytes are added in pieces of any
-// size: a stripe cut between two pieces is held until the next. Where the
-// processor has AVX2, four lanes go at once, with the same digest. It tells a
-// copy from a rewritten file; it is no defence against someone who forges a
-// file to match.
-constexpr std::size_t kStripe = 64;
-constexpr unsigned kStripesPerScramble = 16;
-constexpr std::uint32_t kScramblePrime = 0x9E3779B1U;
-constexpr std::uint64_t kFinalPrime1 = 0x9E3779B185EBCA87ULL;
-constexpr std::uint64_t kFinalPrime2 = 0xC2B2AE3D27D4EB4FULL;
-constexpr std::uint64_t kFinalPrime3 = 0x165667B19E3779F9ULL;
-alignas(16) constexpr std::uint64_t kLaneKeys[8] = {
-    0xbe4ba423396cfeb8ULL, 0x1cad21f72c81017cULL, 0xdb979083e96dd4deULL, 0x1f67b3b7a4a44072ULL,
-    0x78e5c0cc4ee679cbULL, 0x2172ffcc7dd05a82ULL, 0x8e2443f7744608b8ULL, 0x4c263a81e69035e0ULL};
-
-struct Digest {
-    std::uint64_t lanes[8] = {kFinalPrime1, kFinalPrime2, kFinalPrime3, kScramblePrime,
-                              kFinalPrime3, kFinalPrime2, kFinalPrime1, kScramblePrime};
-    unsigned stripesSinceScramble = 0;
-    unsigned char held[kStripe] = {};
-    std::size_t heldCount = 0;
-    std::uint64_t total = 0;
-};
-
-#if defined(__SSE2__)
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define ZENTROCALC_DIGEST_AVX2 1
-
-// The keys of the scramble, lane by lane: lane i takes the key of lane i^6.
-alignas(32) constexpr std::uint64_t kScrambleKeys[8] = {kLaneKeys[6], kLaneKeys[7], kLaneKeys[4],
-                                                        kLaneKeys[5], kLaneKeys[2], kLaneKeys[3],
-                                                        kLaneKeys[0], kLaneKeys[1]};
-
-// The same as addStripes below, four lanes to a register, for processors
-// with AVX2 (chosen when the program runs): the same digest, twice as fast.
-__attribute__((target("avx2"))) std::size_t addStripesAvx2(Digest& digest,
-                                                           const unsigned char* bytes,
-                                                           std::size_t count) {
-    __m256i lanes[2];
-    for (int half = 0; half < 2; ++half) {
-        lanes[half] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(digest.lanes + 4 * half));
-    }
-    const __m256i prime = _mm256_set1_epi32(static_cast<int>(kScramblePrime));
-    unsigned stripes = digest.stripesSinceScramble;
-    std::size_t done = 0;
-    for (; count - done >= kStripe; done += kStripe) {
-        for (int half = 0; half < 2; ++half) {
-            const __m256i data =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + done + 32 * half));
-            const __m256i keyed = _mm256_xor_si256(
-                data, _mm256_load_si256(reinterpret_cast<const __m256i*>(kLaneKeys + 4 * half)));
-            const __m256i halves = _mm256_mul_epu32(keyed, _mm256_shuffle_epi32(keyed, 0x31));
-            const __m256i neighbours = _mm256_shuffle_epi32(data, 0x4E);
-            lanes[half] = _mm256_add_epi64(lanes[half], _mm256_add_epi64(halves, neighbours));
-        }
-        if (++stripes == kStripesPerScramble) {
-            stripes = 0;
-            for (int half = 0; half < 2; ++half) {
-                __m256i lane = _mm256_xor_si256(lanes[half], _mm256_srli_epi64(lanes[half], 47));
-                lane = _mm256_xor_si256(
-                    lane,
-                    _mm256_load_si256(reinterpret_cast<const __m256i*>(kScrambleKeys + 4 * half)));
-                const __m256i low = _mm256_mul_epu32(lane, prime);
-                const __m256i high =
-                    _mm256_slli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(lane, 32), prime), 32);
-                lanes[half] = _mm256_add_epi64(low, high);
-            }
-        }
-    }
-    for (int half = 0; half < 2; ++half) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(digest.lanes + 4 * half), lanes[half]);
-    }
-    digest.stripesSinceScramble = stripes;
-    return done;
-}
-#endif
-
-// Mixes the whole stripes of bytes into the lanes, two lanes to a register;
-// returns how many bytes that took.
-std::size_t addStripes(Digest& digest, const unsigned char* bytes, std::size_t count) {
-#ifdef ZENTROCALC_DIGEST_AVX2
-    static const bool haveAvx2 = __builtin_cpu_supports("avx2");
-    if (haveAvx2) {
-        return addStripesAvx2(digest, bytes, count);
-    }
-#endif
-    __m128i lanes[4];
-    for (int pair = 0; pair < 4; ++pair) {
-        lanes[pair] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(digest.lanes + 2 * pair));
-    }
-    const __m128i prime = _mm_set1_epi32(static_cast<int>(kScramblePrime));
-    unsigned stripes = digest.stripesSinceScramble;
-    std::size_t done = 0;
-    for (; count - done >= kStripe; done += kStripe) {
-        for (int pair = 0; pair < 4; ++pair) {
-            const __m128i data =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + done + 16 * pair));
-            const __m128i keyed = _mm_xor_si128(
-                data, _mm_load_si128(reinterpret_cast<const __m128i*>(kLaneKeys + 2 * pair)));
-            const __m128i halves = _mm_mul_epu32(keyed, _mm_shuffle_epi32(keyed, 0x31));
-            const __m128i neighbours = _mm_shuffle_epi32(data, 0x4E);
-            lanes[pair] = _mm_add_epi64(lanes[pair], _mm_add_epi64(halves, neighbours));
-        }
-        if (++stripes == kStripesPerScramble) {
-            stripes = 0;
-            for (int pair = 0; pair < 4; ++pair) {
-                __m128i lane = _mm_xor_si128(lanes[pair], _mm_srli_epi64(lanes[pair], 47));
-                lane = _mm_xor_si128(
-                    lane,
-                    _mm_load_si128(reinterpret_cast<const __m128i*>(kLaneKeys + 6 - 2 * pair)));
-                const __m128i low = _mm_mul_epu32(lane, prime);
-                const __m128i high =
-                    _mm_slli_epi64(_mm_mul_epu32(_mm_srli_epi64(lane, 32), prime), 32);
-                lanes[pair] = _mm_add_epi64(low, high);
-            }
-        }
-    }
-    for (int pair = 0; pair < 4; ++pair) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(digest.lanes + 2 * pair), lanes[pair]);
-    }
-    digest.stripesSinceScramble = stripes;
-    return done;
-}
-
-#else
-
-std::uint64_t wordAt(const unsigned char* bytes) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-}
-
-std::size_t addStripes(Digest& digest, const unsigned char* bytes, std::size_t count) {
-    std::uint64_t* lanes = digest.lanes;
-    std::size_t done = 0;
-    for (; count - done >= kStripe; done += kStripe) {
-        for (std::size_t lane = 0; lane < 8; ++lane) {
-            const std::uint64_t data = wordAt(bytes + done + 8 * lane);
-            const std::uint64_t keyed = data ^ kLaneKeys[lane];
-            lanes[lane ^ 1] += data;
-            lanes[lane] += (keyed & 0xFFFFFFFFU) * (keyed >> 32);
-        }
-        if (++digest.stripesSinceScramble == kStripesPerScramble) {
-            digest.stripesSinceScramble = 0;
-            for (std::size_t lane = 0; lane < 8; ++lane) {
-                lanes[lane] = (lanes[lane] ^ (lanes[lane] >> 47) ^ kLaneKeys[lane ^ 6]) *
-                              std::uint64_t{kScramblePrime};
-            }
-        }
-    }
-    return done;
-}
-
-#endif
-
-void addToDigest(Digest& digest, const char* text, std::size_t count) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    digest.total += count;
-    if (digest.heldCount > 0) {
-        const std::size_t taken = std::min(kStripe - digest.heldCount, count);
-        std::memcpy(digest.held + digest.heldCount, bytes, taken);
-        digest.heldCount += taken;
-        bytes += taken;
-        count -= taken;
-        if (digest.heldCount < kStripe) {
-            return;
-        }
-        addStripes(digest, digest.held, kStripe);
-        digest.heldCount = 0;
-    }
-    const std::size_t done = addStripes(digest, bytes, count);
-    std::memcpy(digest.held, bytes + done, count - done);
-    digest.heldCount = count - done;
-}
-
-std::uint64_t mixFinal(std::uint64_t value) {
-    value = (value ^ (value >> 33)) * kFinalPrime2;
-    value = (value ^ (value >> 29)) * kFinalPrime3;
-    return value ^ (value >> 32);
-}
-
-std::uint64_t finishDigest(const Digest& digest) {
-    std::uint64_t value = digest.total * kFinalPrime1;
-    for (std::uint64_t lane : digest.lanes) {
-        value = mixFinal(value ^ lane) + kFinalPrime1;
-    }
-    for (std::size_t i = 0; i < digest.heldCount; ++i) {
-        value = mixFinal(value ^ (digest.held[i] * kFinalPrime3));
-    }
-    return mixFinal(value);
-}
-
 // Reads the first length bytes of the file a chunk at a time into chunk (of
 // kChunkSize bytes), handing each chunk to use; returns how many bytes there
 // were (fewer when the file is shorter now).
@@ -350,11 +179,12 @@ std::uint64_t readFirstBytes(int fd, std::uint64_t length, char* chunk, Use use)
 }
 
 bool firstBytesHaveDigest(int fd, std::uint64_t length, char* chunk, std::uint64_t expected) {
-    Digest digest;
-    const std::uint64_t read = readFirstBytes(
-        fd, length, chunk,
-        [&digest](const char* bytes, std::size_t count) { addToDigest(digest, bytes, count); });
-    return read == length && finishDigest(digest) == expected;
+    historydigest::Digest digest;
+    const std::uint64_t read =
+        readFirstBytes(fd, length, chunk, [&digest](const char* bytes, std::size_t count) {
+            historydigest::add(digest, bytes, count);
+        });
+    return read == length && historydigest::finish(digest) == expected;
 }
 
 // --- The view's output -------------------------------------------------------------
@@ -497,7 +327,7 @@ void putShown(OutputBlock& block, const char* bytes, std::size_t count, Shown sh
 // many bytes there were. Shown as they are, they are read straight into the
 // block.
 std::uint64_t putFirstBytes(int fd, std::uint64_t length, OutputBlock& block, Shown shown,
-                            Digest* digest) {
+                            historydigest::Digest* digest) {
     char* const chunk = block.chunk;
     std::uint64_t done = 0;
     char last = '\n';
@@ -519,7 +349,7 @@ std::uint64_t putFirstBytes(int fd, std::uint64_t length, OutputBlock& block, Sh
         }
         const auto count = static_cast<std::size_t>(got);
         if (digest != nullptr) {
-            addToDigest(*digest, into, count);
+            historydigest::add(*digest, into, count);
         }
         if (shown == Shown::kAsTheyAre) {
             block.used += count;
@@ -580,12 +410,12 @@ void putCopy(FileCopy& copy, OutputBlock& block, Shown shown) {
             return;
         }
     }
-    Digest digest;
+    historydigest::Digest digest;
     const bool digesting = !copy.digested;
     const std::uint64_t shownBytes =
         putFirstBytes(file.fd, copy.length, block, shown, digesting ? &digest : nullptr);
     if (digesting && shownBytes == copy.length && !block.failed) {
-        copy.digest = finishDigest(digest);
+        copy.digest = historydigest::finish(digest);
         copy.digested = true;
     }
 }
@@ -779,9 +609,13 @@ Tail readTail(std::size_t maxBytes, std::uint64_t before) {
     return tail;
 }
 
-void clear_history() {
+void forget_list() {
     function_history.clear();
     file_copies.clear();
+}
+
+void clear_history() {
+    forget_list();
     const Descriptor file{openRegularFile(O_WRONLY | O_CREAT)};
     if (file.fd < 0) {
         return;

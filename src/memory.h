@@ -7,14 +7,14 @@
 // file's identity then, and a digest of its bytes once they have been read),
 // not as its lines, and a view reads the file again to print it: a history of
 // any size is shown in a small, fixed amount of memory, a block at a time.
+// [decision: history-copies-by-reference]
 //
 // The file is used only when it is a regular file itself: a FIFO, a device,
 // a directory or a symbolic link in its place is left alone. Every file error
 // and every failure to allocate is silent; the in-memory part of an
 // operation happens whenever memory allows.
+// [decision: history-regular-file]
 #pragma once
-
-#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -32,41 +32,12 @@ extern std::string history_file;
 // This run's command lines, in the order of appending.
 extern std::vector<std::string> function_history;
 
-// What tells one state of the file from another without reading it: the
-// file itself and its size and times. Any write changes the times, so the
-// same identity means the same bytes, but for a rewrite of the same size
-// within one tick of the file system's clock.
-struct FileIdentity {
-    dev_t device;
-    ino_t inode;
-    off_t size;
-    std::int64_t modifiedSeconds;
-    long modifiedNanoseconds;
-    std::int64_t changedSeconds;
-    long changedNanoseconds;
-};
-
-// A copy of the file that a load added to the list: it follows the first
-// `after` command lines, and it is the first `length` bytes of the file,
-// which had the identity `seen` at the load or after this run's own appends
-// since. `digest` holds the digest of those bytes once a view has read them
-// (`digested`), so that a later view can tell them apart from a rewrite.
-struct FileCopy {
-    std::size_t after;
-    std::uint64_t length;
-    FileIdentity seen;
-    bool digested;
-    std::uint64_t digest;
-};
-
-// The copies of the file in the list, in the order of loading.
-extern std::vector<FileCopy> file_copies;
-
 // Appends line to the list and, followed by a newline, to the file (created
 // when missing, never truncated). The line and its newline reach the file in
 // one write, so that runs sharing the file never cut each other's lines; a
 // file whose last byte is not a newline gets one first; an append that cannot
 // be written whole is taken back, so the file only ever holds whole lines.
+// [decision: history-one-write]
 void insert_function(const std::string& line);
 
 // Appends a copy of the file, as it is now, to the list; a last line without
@@ -102,13 +73,20 @@ enum class Reason {
 // no longer starts with (another run cleared or rewrote it) shows nothing.
 // Fails when out does, or with kNoMemory when the view's buffers cannot be
 // had.
+// [decision: history-view-streams]
 outcome::Status<Reason> printHistory(std::ostream& out, Shown shown);
 
 // printHistory on standard output, every byte as it is.
 void print_history();
 
-// Empties the list and the file.
+// Empties the list, the copies of the file in it, and the file.
+// [decision: history-clear-forgets]
 void clear_history();
+
+// Empties the list, this run's lines and the copies of the file alike, and
+// leaves the file alone: a fresh list for a caller that starts over within
+// one process, as the tests do.
+void forget_list();
 
 // The end of the file: at most its last maxBytes bytes before the offset
 // before (the whole file's end when that is beyond it), read whatever the

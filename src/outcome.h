@@ -1,8 +1,22 @@
-// The one way a tool reports failure: a Result holds either the value it
-// computed or the reason it could not. Each module names its own reasons in an
-// enumeration of its header; only the handlers in main turn a reason into the
-// Italian message the user reads, so no tool ever prints. A tool that computes
-// nothing on success returns a Status.
+// How a function that can fail says so: a Result holds either the value it
+// computed or the reason it could not, and a function that computes nothing
+// on success returns a Status. Each module names its own reasons in an
+// enumeration of its header (the console's reads too: an answer is read,
+// refused, or the input ended), and one module, messages, words every reason
+// in Italian: the handlers in main, and the older contracts that print (the
+// molar mass, the quadratic solver), take their messages from it, so no tool
+// that returns a reason prints it.
+//
+// What is not a reason: running out of memory, which the standard library
+// reports by throwing std::bad_alloc. Where the program can go on without
+// the memory it is caught there and becomes a reason or nothing (the
+// history's list, view and recall lines, a chart's data, a line read in
+// place, a write into standard output's buffer, which then leaves the stream
+// bad as the stream's own write would); anywhere else it is caught once, in
+// main, which says so and ends the run with status 1. Inside a module,
+// system calls keep their own -1 and errno up to the function that turns
+// them into a reason, and the first failed write of standard output and
+// read of standard input are kept and read once, at the end of the run.
 //
 // Header only: the type is a template, and there is nothing to compile apart.
 #pragma once
@@ -45,6 +59,12 @@ Status<Reason> done() {
 template <typename Value, typename Reason>
 Result<Value, Reason> failure(Reason reason) {
     return Result<Value, Reason>{std::nullopt, reason};
+}
+
+// A failed Status.
+template <typename Reason>
+Status<Reason> failed(Reason reason) {
+    return failure<std::monostate>(reason);
 }
 
 }  // namespace outcome

@@ -11,6 +11,7 @@
 // a loop that writes a long listing stops at its next check. A reader that
 // went away does not end the program (terminal.h takes SIGPIPE as a failed
 // write).
+// [decision: flush-when-waited-for] [decision: failed-output-status-1]
 #pragma once
 
 #include <string>

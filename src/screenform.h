@@ -3,6 +3,7 @@
 // while valid UTF-8 (what the user typed, file names) passes as it is. The
 // repair works on pieces: a sequence cut between two writes is held, not
 // broken. Pipes and files never get this form (outputbuffer.h).
+// [decision: latin1-to-utf8]
 #pragma once
 
 #include <cstddef>

@@ -8,6 +8,7 @@
 // Nothing here changes a byte read or written when standard input or output
 // is a pipe or a file: the screen form needs a terminal in a UTF-8 locale, the
 // editor a terminal on both sides and a TERM other than "dumb".
+// [decision: locale-and-term]
 #pragma once
 
 #include "inputbuffer.h"

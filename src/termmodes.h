@@ -14,6 +14,8 @@
 // and when a signal ends the program; bracketed paste, ESC [ ? 2004 h while
 // the terminal has the program's settings and ESC [ ? 2004 l when they go
 // back.
+// [decision: raw-while-editing] [decision: settings-back-on-signal] [decision: ignored-signals]
+// [decision: background-editor]
 #pragma once
 
 #include <signal.h>

@@ -156,14 +156,16 @@ TEST_F(InAFreshDirectory, AStandardInputThatCannotBeReadIsReportedWithStatus1) {
 // ends with status 1 instead of aborting. The limits are tried upwards from
 // one where the system cannot even load it (status 127, before any of its
 // code runs) to one where the session runs; at each, it must do one of the
-// three, and at least one must give the message.
+// three, and at least one must give the message. The steps of 16 KiB are
+// finer than the band just above loading where nothing at all can be
+// allocated, not even the exception that would say so.
 TEST_F(InAFreshDirectory, TooLittleMemoryToStartIsSaidWithStatus1) {
 #ifdef ZENTROCALC_ADDRESS_SANITIZER
     GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
 #else
     const std::string message = "Errore: memoria insufficiente per eseguire Zentrocalc.\n";
     int said = 0;
-    for (rlim_t limit = rlim_t{4} << 20; limit <= rlim_t{16} << 20; limit += rlim_t{128} << 10) {
+    for (rlim_t limit = rlim_t{4} << 20; limit <= rlim_t{16} << 20; limit += rlim_t{16} << 10) {
         SCOPED_TRACE(std::to_string(limit >> 10) + " KiB");
         sandbox::Request request = requestIn(dir_, {}, "x\n");
         request.limits = {{RLIMIT_AS, limit}};

@@ -18,29 +18,27 @@ namespace {
 using testsupport::runWithConsole;
 
 TEST(ReadWholeLineNumber, ReportsEndOfInputAfterAFailedRead) {
-    bool clean = true;
-    bool ended = false;
+    console::Read read = outcome::done<console::Reason>();
     runWithConsole(
         [&] {
             int value = 0;
-            clean = console::readWholeLineNumber(value);
-            ended = console::inputEnded();
+            read = console::readWholeLineNumber(value);
         },
         "abc");
-    EXPECT_FALSE(clean);
-    EXPECT_TRUE(ended);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.reason, console::Reason::kEnded);
 }
 
-TEST(ReadWholeLineNumber, ABadLineIsNotTheEndOfInput) {
-    bool ended = true;
+TEST(ReadWholeLineNumber, ABadLineIsRefusedAndIsNotTheEndOfInput) {
+    console::Read read = outcome::done<console::Reason>();
     runWithConsole(
         [&] {
             int value = 0;
-            console::readWholeLineNumber(value);
-            ended = console::inputEnded();
+            read = console::readWholeLineNumber(value);
         },
         "abc\n5\n");
-    EXPECT_FALSE(ended);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.reason, console::Reason::kRefused);
 }
 
 // The answer rule of a leading number read: a blank, a line end or the end
@@ -63,7 +61,7 @@ void expectLeadingReads(const std::vector<LeadingRow<Number>>& rows) {
         std::string unread;
         runWithConsole(
             [&] {
-                read = console::readLeadingNumber(value);
+                read = console::readLeadingNumber(value).ok();
                 EXPECT_EQ(std::cin.fail(), !row.read) << row.input;
                 std::cin.clear();
                 unread.assign(std::istreambuf_iterator<char>(std::cin), {});
@@ -116,13 +114,13 @@ TEST(ReadLeadingNumber, AnOperandMayBeFollowedAtOnceByAnOperator) {
     for (const char* input : {"7+3\n", "7/3\n", "7 x\n"}) {
         std::int32_t value = 0;
         bool read = false;
-        runWithConsole([&] { read = console::readLeadingNumber(value, "+-*/"); }, input);
+        runWithConsole([&] { read = console::readLeadingNumber(value, "+-*/").ok(); }, input);
         EXPECT_TRUE(read) << input;
         EXPECT_EQ(value, 7) << input;
     }
     std::int32_t value = 0;
     bool read = true;
-    runWithConsole([&] { read = console::readLeadingNumber(value, "+-*/"); }, "7x3\n");
+    runWithConsole([&] { read = console::readLeadingNumber(value, "+-*/").ok(); }, "7x3\n");
     EXPECT_FALSE(read);
 }
 
@@ -149,7 +147,7 @@ TEST(FinishAnswerLine, DropsTheRestOfTheLineAndSaysWhetherItWasBlank) {
         std::string unread;
         runWithConsole(
             [&] {
-                blank = console::finishAnswerLine();
+                blank = console::finishAnswerLine().ok();
                 std::cin.clear();
                 unread.assign(std::istreambuf_iterator<char>(std::cin), {});
             },
@@ -217,6 +215,9 @@ TEST(Console, LineEndsAndMarker) {
 // held bytes), the forms next to them that only the stream may read (a 16th
 // digit, a tenth in an int, a point, an exponent, a sign alone, glued text,
 // a carriage return), and the end of input.
+// The pair compared: console::takeHeldNumber and the held line, through the
+// buffer read in place, against std::cin's own reads, through a buffer that
+// the console leaves to the stream.
 TEST(ReadsInPlace, GiveWhatTheStreamsReadsGive) {
     const char* const inputs[] = {
         "5\n",
@@ -306,6 +307,8 @@ TEST(ReadsInPlace, LeaveAStreamSetOtherwiseToItsOwnReads) {
 
 // The writes give the stream's bytes and state, whatever the stream's
 // settings and however its buffer takes them.
+// The pair compared: console::printText, lineEnd and printOnNewLine, which
+// write to the buffer themselves, against std::cout's insertion and put.
 TEST(PrintText, WritesWhatTheStreamsInsertionWrites) {
     struct Refusing : std::streambuf {};  // no room: every byte is refused
     struct Setting {

@@ -1,15 +1,18 @@
 // The documents against the tree: every test that docs/decisions.md names as
-// the one pinning a behaviour must exist, the README's account of the fuzz
-// stage must match what the test command runs, every example of its table of
+// the one pinning a behaviour must exist, every decision name that the code
+// cites must be given to a decision, the README's account of the fuzz stage
+// must match what the test command runs, every example of its table of
 // commands must show what the table says, and the CMake version that
 // CMakeLists.txt asks for is the presets' own. A renamed or removed test
-// otherwise leaves a decision pinned by nothing, with nobody told.
+// otherwise leaves a decision pinned by nothing, and a renamed decision
+// leaves the code pointing nowhere, with nobody told.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "file_bytes.h"
@@ -132,6 +135,69 @@ TEST(Decisions, EveryTestNamedInAPinnedByLineExists) {
             EXPECT_EQ(missing, "") << "in the paragraph:\n" << paragraph;
         }
     }
+}
+
+// Each decision's heading and the name on the line below it (empty where
+// there is none), in order.
+std::vector<std::pair<std::string, std::string>> decisionNames() {
+    const std::string decisions = filebytes::readFile(kSource / "docs" / "decisions.md");
+    static const std::regex kNamed(R"(\n### ([^\n]*)\n(\[decision: ([a-z0-9-]+)\]\n)?)");
+    std::vector<std::pair<std::string, std::string>> names;
+    for (std::sregex_iterator it(decisions.begin(), decisions.end(), kNamed), end; it != end;
+         ++it) {
+        names.emplace_back((*it)[1].str(), (*it)[3].str());
+    }
+    return names;
+}
+
+TEST(Decisions, EachHasAShortNameOfItsOwn) {
+    const auto names = decisionNames();
+    ASSERT_GT(names.size(), 100u) << "the decisions were not found";
+    std::set<std::string> given;
+    for (const auto& [heading, name] : names) {
+        EXPECT_NE(name, "") << "no [decision: name] on the line below \"" << heading << "\"";
+        EXPECT_TRUE(name.empty() || given.insert(name).second)
+            << "two decisions are named " << name;
+    }
+}
+
+// A citation is "[decision: name]" on one line, in any source of the
+// program, its tests (but this one, which spells the form out), benchmarks or
+// fuzz targets.
+TEST(Decisions, EveryNameTheCodeCitesIsGivenToADecision) {
+    std::set<std::string> given;
+    for (const auto& named : decisionNames()) {
+        given.insert(named.second);
+    }
+    static const std::regex kCitation(R"(\[decision: ([a-z0-9-]+)\])");
+    std::size_t cited = 0;
+    for (const char* folder : {"src", "tests", "bench", "fuzz"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(kSource / folder)) {
+            const std::string extension = entry.path().extension().string();
+            if ((extension != ".cpp" && extension != ".h" && extension != ".in") ||
+                entry.path().filename() == "docs_test.cpp") {
+                continue;
+            }
+            const std::string text = filebytes::readFile(entry.path());
+            std::size_t at = 0;
+            while ((at = text.find("[decision", at)) != std::string::npos) {
+                std::smatch match;
+                const std::string rest = text.substr(at, 80);
+                const bool wellFormed =
+                    std::regex_search(rest, match, kCitation) && match.position(0) == 0;
+                EXPECT_TRUE(wellFormed) << entry.path() << ": a citation not of the form "
+                                        << "[decision: name] on one line: " << rest;
+                if (wellFormed) {
+                    ++cited;
+                    EXPECT_EQ(given.count(match[1].str()), 1u)
+                        << entry.path() << " cites [decision: " << match[1].str()
+                        << "], which no decision is named";
+                }
+                at += 1;
+            }
+        }
+    }
+    EXPECT_GT(cited, 10u) << "the citations were not found";
 }
 
 // The README tells how long the fuzz stage stays silent from the number of

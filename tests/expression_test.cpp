@@ -42,23 +42,23 @@ TEST(ParseExpression, ValuesOfWellFormedText) {
         {"( 2 +3 )\t* 4", 20},
     };
     for (const Row& row : rows) {
-        const std::optional<double> value = parseExpression(row.text);
+        const std::optional<double> value = parseExpression(row.text).value;
         ASSERT_TRUE(value.has_value()) << row.text;
         EXPECT_DOUBLE_EQ(*value, row.expected) << row.text;
     }
 }
 
 TEST(ParseExpression, DivisionByZeroFollowsFloatingPoint) {
-    const std::optional<double> infinity = parseExpression("1/0");
+    const std::optional<double> infinity = parseExpression("1/0").value;
     ASSERT_TRUE(infinity.has_value());
     EXPECT_TRUE(std::isinf(*infinity) && *infinity > 0);
 
-    const std::optional<double> negativeInfinity = parseExpression("0-1/0");
+    const std::optional<double> negativeInfinity = parseExpression("0-1/0").value;
     ASSERT_TRUE(negativeInfinity.has_value());
     EXPECT_TRUE(std::isinf(*negativeInfinity) && *negativeInfinity < 0);
 
     // NaN is a value, not the sign of malformed text.
-    const std::optional<double> notANumber = parseExpression("0/0");
+    const std::optional<double> notANumber = parseExpression("0/0").value;
     ASSERT_TRUE(notANumber.has_value());
     EXPECT_TRUE(std::isnan(*notANumber));
 }
@@ -111,7 +111,7 @@ TEST(ParseExpression, MalformedTextHasNoValue) {
         "12 (3)",
     };
     for (const char* text : rows) {
-        EXPECT_FALSE(parseExpression(text).has_value()) << '"' << text << '"';
+        EXPECT_FALSE(parseExpression(text).ok()) << '"' << text << '"';
     }
 }
 
@@ -124,8 +124,8 @@ TEST(ParseExpression, EquivalentForms) {
         {"8/(4/2)", "8/2"},         {"0012", "12"},       {"2 + 3", "2+3"},
     };
     for (const auto& [left, right] : pairs) {
-        const std::optional<double> a = parseExpression(left);
-        const std::optional<double> b = parseExpression(right);
+        const std::optional<double> a = parseExpression(left).value;
+        const std::optional<double> b = parseExpression(right).value;
         ASSERT_TRUE(a.has_value() && b.has_value()) << left << " / " << right;
         EXPECT_DOUBLE_EQ(*a, *b) << left << " / " << right;
     }
@@ -136,16 +136,16 @@ TEST(ParseExpression, EquivalentForms) {
 TEST(ParseExpression, DeepNestingAndLongTextAreHandled) {
     const std::size_t depth = 1000000;
     const std::string nested = std::string(depth, '(') + "1+2" + std::string(depth, ')');
-    EXPECT_EQ(parseExpression(nested), 3.0);
+    EXPECT_EQ(parseExpression(nested).value, 3.0);
 
-    EXPECT_FALSE(parseExpression(std::string(depth, '(') + "1").has_value());
-    EXPECT_FALSE(parseExpression(std::string(depth, ')')).has_value());
+    EXPECT_FALSE(parseExpression(std::string(depth, '(') + "1").ok());
+    EXPECT_FALSE(parseExpression(std::string(depth, ')')).ok());
 
     std::string chain = "1";
     for (std::size_t i = 0; i < depth; ++i) {
         chain += "+1";
     }
-    EXPECT_EQ(parseExpression(chain), static_cast<double>(depth + 1));
+    EXPECT_EQ(parseExpression(chain).value, static_cast<double>(depth + 1));
 }
 
 // Decimal results of fractions are exact: double arithmetic left 5.55112e-17
@@ -172,7 +172,7 @@ TEST(ParseExpression, ExactWhereTheFractionsFit) {
         {"4611686018427387904/4611686018427387904", 1},
     };
     for (const Row& row : rows) {
-        const std::optional<double> value = parseExpression(row.text);
+        const std::optional<double> value = parseExpression(row.text).value;
         ASSERT_TRUE(value.has_value()) << row.text;
         EXPECT_EQ(*value, row.expected) << row.text;
     }
@@ -193,13 +193,13 @@ TEST(ParseExpression, BeyondSixtyFourBitsTheDoubleValue) {
         {"1/3*(4294967296*4294967296)", 1.0 / 3 * 18446744073709551616.0},
     };
     for (const Row& row : rows) {
-        const std::optional<double> value = parseExpression(row.text);
+        const std::optional<double> value = parseExpression(row.text).value;
         ASSERT_TRUE(value.has_value()) << row.text;
         EXPECT_DOUBLE_EQ(*value, row.expected) << row.text;
     }
     // A division by zero falls to floating point, inside an expression too.
-    EXPECT_TRUE(std::isnan(*parseExpression("1/0*0")));
-    EXPECT_EQ(*parseExpression("0-(1/0)"), -INFINITY);
+    EXPECT_TRUE(std::isnan(*parseExpression("1/0*0").value));
+    EXPECT_EQ(*parseExpression("0-(1/0)").value, -INFINITY);
 }
 
 // A slow exact reference: a recursive evaluator over fractions of 128-bit
@@ -310,7 +310,7 @@ TEST(ParseExpression, AgreesWithAnExactReferenceOnRandomExpressions) {
         text += std::string(static_cast<std::size_t>(open), ')');
         Reference reference{text};
         const Fraction exact = reference.expression();
-        const std::optional<double> value = parseExpression(text);
+        const std::optional<double> value = parseExpression(text).value;
         ASSERT_TRUE(value.has_value()) << text;
         if (reference.divisionByZero) {
             continue;
@@ -328,8 +328,8 @@ TEST(ParseExpression, AgreesWithAnExactReferenceOnRandomExpressions) {
 }
 
 TEST(ParseExpression, LongDigitRunsGrowWithoutLimit) {
-    EXPECT_EQ(parseExpression("9007199254740993"), 9007199254740992.0);  // 2^53 + 1 rounds
-    const std::optional<double> huge = parseExpression(std::string(400, '9'));
+    EXPECT_EQ(parseExpression("9007199254740993").value, 9007199254740992.0);  // 2^53 + 1 rounds
+    const std::optional<double> huge = parseExpression(std::string(400, '9')).value;
     ASSERT_TRUE(huge.has_value());
     EXPECT_TRUE(std::isinf(*huge));
 }

@@ -35,6 +35,8 @@ std::set<char> charactersOf(const std::string& text) {
 // draw 106 is one of the few (four in 2^32) that the draw rejects and
 // replaces by the next, so a draw that never rejects shows too. 1300
 // characters take the engine's state through three updates of 624 outputs.
+// The pair compared: gencode's own engine and draw against std::mt19937 and
+// std::uniform_int_distribution.
 TEST(CodeGenerator, IndexesTheAlphabetByTheUniformDrawOfTheSeededEngine) {
     for (std::uint32_t seed : {0u, 1u, 5489u, 1700000000u, 4294967295u, 555849u}) {
         std::mt19937 engine(seed);
@@ -162,6 +164,8 @@ bool fillFromEngine(unsigned char* buffer, std::size_t size) {
     return true;
 }
 
+// The pair compared: genpassword::writePassword, through the mapping's
+// fastest form, against the rule computed here byte by byte.
 TEST(PasswordGenerator, MapsBytesInAnyOrderByTheSameRule) {
     for (const int length : {1, 15, 16, 17, 1000, 200000}) {
         fillEngine.seed(static_cast<std::uint32_t>(length));

@@ -103,37 +103,46 @@ inline std::string decimal(double value) {
     return text;
 }
 
+// What a read gave, as the notes show it: "1" when done, "0e" when input
+// ended, "0r" when the answer was refused.
+inline std::string outcomeOf(const console::Read& read) {
+    if (read) {
+        return "1";
+    }
+    return read.reason == console::Reason::kEnded ? "0e" : "0r";
+}
+
 inline std::string runRead(char read) {
     std::ostringstream note;
     switch (read) {
         case kWholeLineDecimal: {
             double value = 7.25;
-            const bool ok = console::readWholeLineNumber(value);
-            note << ok << decimal(value);
+            const console::Read ok = console::readWholeLineNumber(value);
+            note << outcomeOf(ok) << decimal(value);
             break;
         }
         case kWholeLineInt: {
             int value = 7;
-            const bool ok = console::readWholeLineNumber(value);
-            note << ok << value;
+            const console::Read ok = console::readWholeLineNumber(value);
+            note << outcomeOf(ok) << value;
             break;
         }
         case kLeadingDecimal: {
             double value = 7.25;
-            const bool ok = console::readLeadingNumber(value);
-            note << ok << decimal(value);
+            const console::Read ok = console::readLeadingNumber(value);
+            note << outcomeOf(ok) << decimal(value);
             break;
         }
         case kLeadingInt: {
             std::int32_t value = 7;
-            const bool ok = console::readLeadingNumber(value);
-            note << ok << value;
+            const console::Read ok = console::readLeadingNumber(value);
+            note << outcomeOf(ok) << value;
             break;
         }
         case kLeadingOperand: {
             std::int64_t value = 7;
-            const bool ok = console::readLeadingNumber(value, "+-*/");
-            note << ok << value;
+            const console::Read ok = console::readLeadingNumber(value, "+-*/");
+            note << outcomeOf(ok) << value;
             break;
         }
         case kLine:
@@ -141,14 +150,14 @@ inline std::string runRead(char read) {
         case kWord:
         case kLastWord: {
             std::string text = "before";
-            const bool ok = read == kLine          ? console::readLine(text)
-                            : read == kLineOrError ? console::readLineOrError(text)
-                            : read == kWord        ? console::readWord(text)
-                                                   : console::readLastWord(text);
-            note << ok << '[' << text << ']';
+            const console::Read ok = read == kLine          ? console::readLine(text)
+                                     : read == kLineOrError ? console::readLineOrError(text)
+                                     : read == kWord        ? console::readWord(text)
+                                                            : console::readLastWord(text);
+            note << outcomeOf(ok) << '[' << text << ']';
             break;
         }
-        case kFinishLine: note << console::finishAnswerLine(); break;
+        case kFinishLine: note << outcomeOf(console::finishAnswerLine()); break;
         case kRecover: console::recoverInput(); break;
         default: std::cin.clear(); break;
     }

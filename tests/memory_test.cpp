@@ -34,12 +34,10 @@ class History : public testsupport::TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        memoryh::function_history.clear();
-        memoryh::file_copies.clear();
+        memoryh::forget_list();
     }
     void TearDown() override {
-        memoryh::function_history.clear();
-        memoryh::file_copies.clear();
+        memoryh::forget_list();
         TempDirTest::TearDown();
     }
     static std::string view() {
@@ -105,8 +103,7 @@ TEST_F(History, ACopyShowsAgainOnlyWhileTheFileStartsWithItsBytes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        memoryh::function_history.clear();
-        memoryh::file_copies.clear();
+        memoryh::forget_list();
         writeFile(memoryh::history_file, "L1\n");
         memoryh::insert_function("@");
         EXPECT_EQ(view(), std::string(kHeading) + "@\nL1\n@\n");
@@ -140,8 +137,7 @@ TEST_F(History, ACopyRefilledBeforeItsViewShowsOnlyWholeLines) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        memoryh::function_history.clear();
-        memoryh::file_copies.clear();
+        memoryh::forget_list();
         writeFile(memoryh::history_file, c.atTheLoad);
         const std::string shown = runWithConsole([&c] {
             memoryh::load_history();
@@ -200,8 +196,7 @@ TEST_F(History, AtAUtf8TerminalCharactersAreShownWhole) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown.substr(0, 40));
-        memoryh::function_history.clear();
-        memoryh::file_copies.clear();
+        memoryh::forget_list();
         writeFile(memoryh::history_file, c.line + "\n");
         memoryh::insert_function(c.line);
         memoryh::load_history();
@@ -240,6 +235,20 @@ TEST_F(History, ClearEmptiesListAndFile) {
     EXPECT_EQ(readFile(memoryh::history_file), "");
     memoryh::insert_function("@");
     EXPECT_EQ(view(), std::string(kHeading) + "@\n@\n");
+}
+
+// A view after a clear shows nothing from before it: not this run's lines,
+// not the file's, and not a copy of the file that an earlier view read, even
+// when the file holds the same bytes again by the next view.
+TEST_F(History, AViewAfterAClearShowsNothingFromBeforeIt) {
+    writeFile(memoryh::history_file, "old\n");
+    memoryh::insert_function("@");
+    EXPECT_EQ(view(), std::string(kHeading) + "@\nold\n@\n");
+    memoryh::clear_history();
+    memoryh::insert_function("old");
+    memoryh::insert_function("@");
+    ASSERT_EQ(readFile(memoryh::history_file), "old\n@\n");
+    EXPECT_EQ(view(), std::string(kHeading) + "old\n@\nold\n@\n");
 }
 
 TEST_F(History, MissingFileViewsAsTheListAlone) {
