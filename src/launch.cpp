@@ -57,6 +57,20 @@ outcome::Result<std::string, Reason> findOnSearchPath(const char* name) {
     }
 }
 
+// In the child, last: the stop signals back to their default actions and
+// no signal blocked, as a program started by a shell has them, then the
+// program itself; 127, as a shell gives, where it cannot be run.
+[[noreturn]] void runWithDefaultSignals(const char* file, char* const* argv) {
+    for (int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+        ::signal(signal, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execv(file, argv);
+    _exit(127);
+}
+
 // In the child: a session of its own, so that no terminal is there to take
 // over, and the standard streams on /dev/null.
 [[noreturn]] void becomeDetached(const char* file, char* const* argv) {
@@ -70,14 +84,7 @@ outcome::Result<std::string, Reason> findOnSearchPath(const char* name) {
             close(nothing);
         }
     }
-    for (int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) {
-        ::signal(signal, SIG_DFL);
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    execv(file, argv);
-    _exit(127);
+    runWithDefaultSignals(file, argv);
 }
 
 // The words of the pager's command: $PAGER split at blanks as plain words
@@ -128,14 +135,7 @@ outcome::Result<std::string, Reason> programFile(const std::string& word) {
     if (pageFrom != STDIN_FILENO) {
         close(pageFrom);
     }
-    for (int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) {
-        ::signal(signal, SIG_DFL);
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    execv(file, argv);
-    _exit(127);
+    runWithDefaultSignals(file, argv);
 }
 
 // Runs the pager argv[0] (found as file) with text on its standard input
