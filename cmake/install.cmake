@@ -1,6 +1,7 @@
 # Installing and packaging: the program under bin, its manual page compressed
-# under man1, the copyright and the changelog under share/doc/zentrocalc, the
-# information pages under share/zentrocalc/pages, and
+# under man1, the copyright (in Debian's machine-readable form) and the
+# changelog under share/doc/zentrocalc, the information pages under
+# share/zentrocalc/pages, and
 # a Debian package made by CPack (cpack -G DEB in a build tree, or cpack
 # --preset release).
 
@@ -37,10 +38,28 @@ endforeach()
 # `cmake --install BUILD --strip` (or the install/strip target) strips the
 # program; the package strips it anyway.
 install(TARGETS zentrocalc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The compilers' version strings in the .comment section say nothing a user
+# needs and differ from one compiler release to the next; Debian's packages
+# leave them out, and so does every install, stripped or not.
+if(CMAKE_OBJCOPY)
+  install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/zentrocalc\"
+    COMMAND_ERROR_IS_FATAL ANY)")
+endif()
 install(FILES ${ZENTROCALC_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-# The copyright and licence terms under the name Debian gives them, and the
-# package's changelog, in the program's documentation folder.
-install(FILES COPYRIGHT DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+# The copyright and licence terms in Debian's machine-readable form
+# (packaging/copyright.in): the licence's text is the whole of COPYRIGHT,
+# each line indented by a space and an empty one written " .". Made when the
+# build is configured, again whenever COPYRIGHT changes.
+file(READ ${CMAKE_CURRENT_SOURCE_DIR}/COPYRIGHT ZENTROCALC_LICENCE_TEXT)
+string(REGEX REPLACE "\n+$" "" ZENTROCALC_LICENCE_TEXT "${ZENTROCALC_LICENCE_TEXT}")
+string(REPLACE "\n" "\n " ZENTROCALC_LICENCE_TEXT " ${ZENTROCALC_LICENCE_TEXT}")
+string(REGEX REPLACE "\n [ \t]*\n" "\n .\n" ZENTROCALC_LICENCE_TEXT "${ZENTROCALC_LICENCE_TEXT}")
+configure_file(packaging/copyright.in ${CMAKE_CURRENT_BINARY_DIR}/copyright @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_SOURCE_DIR}/COPYRIGHT)
+# It and the package's changelog go in the program's documentation folder.
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${ZENTROCALC_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
@@ -76,4 +95,8 @@ passwords, or pie and bar charts drawn as text.
 
 Every prompt and message of the program is in Italian. The command lines
 typed are kept in a history file in the working directory.")
+# The date of the package's files, from the changelog (package_date.cmake.in).
+set(ZENTROCALC_CHANGELOG_SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog.Debian)
+configure_file(cmake/package_date.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/package_date.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/package_date.cmake)
 include(CPack)

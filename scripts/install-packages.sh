@@ -2,25 +2,35 @@
 # Installs the Debian packages that building and packaging need, and with
 # --tests those that running every test needs too; only the missing ones,
 # through sudo unless already root. The one list of the project's packages.
+# --sudo, given by root, installs sudo as well, for a machine whose ordinary
+# users will run these scripts.
 set -euo pipefail
 
 # Building the program, its manual page and its Debian package (cpack's DEB
-# generator runs dpkg-shlibdeps, from dpkg-dev, and file).
+# generator runs dpkg-shlibdeps and dpkg-parsechangelog, from dpkg-dev, and
+# file).
 packages=(cmake ninja-build g++ dpkg-dev file)
 tests=false
-if [ "${1:-}" = --tests ]; then
-    tests=true
-    # readelf (binutils) reads the hardening of the built program.
-    packages+=(clang googletest libgtest-dev strace binutils acl tmux)
-elif [ $# -gt 0 ]; then
-    echo "usage: $0 [--tests]" >&2
-    exit 2
-fi
+for option in "$@"; do
+    case $option in
+        --tests)
+            tests=true
+            # readelf (binutils) reads the hardening of the built program.
+            packages+=(clang googletest libgtest-dev strace binutils acl tmux)
+            ;;
+        --sudo) packages+=(sudo) ;;
+        *)
+            echo "usage: $0 [--tests] [--sudo]" >&2
+            exit 2
+            ;;
+    esac
+done
 
 as_root=()
 if [ "$(id -u)" != 0 ]; then
     as_root=(sudo)
 fi
+arguments="$*"
 updated=false
 
 install_missing() {
@@ -30,6 +40,11 @@ install_missing() {
         dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
     done
     [ "${#missing[@]}" -eq 0 ] && return 0
+    if [ "${#as_root[@]}" -gt 0 ] && ! command -v sudo >/dev/null 2>&1; then
+        echo "$0: missing ${missing[*]}, and without sudo an ordinary user cannot" \
+            "install them: run this once as root (su -c 'bash $0 $arguments')" >&2
+        exit 1
+    fi
     if [ "$updated" = false ]; then
         "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
         updated=true

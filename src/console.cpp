@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "charset.h"
 #include "ctrlc.h"
 #include "editing.h"
 #include "inputbuffer.h"
@@ -117,16 +118,7 @@ int inputError() {
 }
 
 void printInLocaleCharset(std::string_view text) {
-    if (!screenform::localeIsUtf8()) {
-        std::cout << text;
-        return;
-    }
-    // Valid UTF-8 would pass as it is; the program's texts have none.
-    std::string utf8;
-    screenform::Utf8Repair repair;
-    screenform::repairUtf8(repair, text.data(), text.size(), utf8);
-    screenform::settleUtf8(repair, utf8);
-    std::cout << utf8;
+    std::cout << charset::fromLatin1(text, charset::ofUserLocale());
 }
 
 namespace {

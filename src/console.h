@@ -89,9 +89,10 @@ struct Line {
 void printLines(std::initializer_list<Line> lines);
 
 // Prints a text of the program, written with Latin-1 letters, in the
-// locale's character set: UTF-8 under a UTF-8 locale wherever the output
-// goes, the bytes as they are under any other. For the texts that are read
-// outside a session, such as the help.
+// character set of the user's locale wherever the output goes: UTF-8, the
+// bytes as they are in a Latin-1 locale, plain ASCII in any other ("C"
+// among them). For the texts that are read outside a session, such as the
+// help.
 void printInLocaleCharset(std::string_view text);
 
 // Prints text as a message on a line of its own: a line end, text and a line

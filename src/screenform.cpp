@@ -1,10 +1,7 @@
 // The screen form: Latin-1 bytes to UTF-8, valid UTF-8 kept, in pieces.
 #include "screenform.h"
 
-#include <langinfo.h>
-#include <locale.h>
-#include <strings.h>
-
+#include "charset.h"
 #include "utf8.h"
 
 namespace screenform {
@@ -69,14 +66,7 @@ void appendScreenForm(const char* bytes, std::size_t size, std::string& screen) 
 }
 
 bool localeIsUtf8() {
-    bool utf8 = false;
-    if (setlocale(LC_CTYPE, "") != nullptr) {
-        const char* codeset = nl_langinfo(CODESET);
-        utf8 = codeset != nullptr &&
-               (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
-    }
-    setlocale(LC_CTYPE, "C");
-    return utf8;
+    return charset::ofUserLocale() == charset::Charset::kUtf8;
 }
 
 }  // namespace screenform

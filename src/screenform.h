@@ -31,8 +31,8 @@ void settleUtf8(Utf8Repair& state, std::string& screen);
 // The screen form of a whole text: nothing is held for a next piece.
 void appendScreenForm(const char* bytes, std::size_t size, std::string& screen);
 
-// True when the locale's character set (LC_ALL, LC_CTYPE, LANG) is UTF-8.
-// Leaves the program in the "C" locale, as it runs.
+// True when the user's locale (LC_ALL, LC_CTYPE, LANG) is UTF-8, installed
+// or not (charset.h). Leaves the program in the "C" locale, as it runs.
 bool localeIsUtf8();
 
 }  // namespace screenform

@@ -25,6 +25,9 @@
 //   --- absent NAME      a file that must not exist after the run
 //   --- unstubbed NAME   no stub for the command NAME: the system's own one,
 //                        or none, runs
+//   --- environment      variables set for the run, one NAME=VALUE a line,
+//                        over the cleaned environment (whose locale is
+//                        LC_ALL=C)
 // Text before the first header describes the case. A section holds every
 // line between its header and the next one, each with its newline; a line
 // ending in \c loses its newline, and \xHH stands for the byte HH. In an

@@ -260,29 +260,57 @@ std::string expectedOutputOf(const char* caseFile) {
 }
 
 // --help and --version are read outside a session, in a pager as often as at
-// a terminal: under a UTF-8 locale they come in UTF-8 wherever they go, under
-// any other as the program's Latin-1 bytes.
+// a terminal: they come in the character set of the user's locale wherever
+// they go, UTF-8, Latin-1 or plain ASCII. Where the locale is not installed,
+// its name tells the set: whether these are installed here does not change
+// what is expected.
 TEST_F(InAFreshDirectory, HelpAndVersionComeInTheLocalesCharacterSetThroughAPipeToo) {
-    struct Case {
-        const char* option;
-        const char* caseFile;
+    enum class Set { kUtf8, kLatin1, kAscii };
+    struct Locale {
+        std::vector<std::string> environment;
+        Set expected;
     };
-    for (const Case& c : {Case{"--help", "help.case"}, Case{"--version", "version.case"}}) {
-        const std::string latin1 = expectedOutputOf(c.caseFile);
+    const Locale locales[] = {
+        {{"LC_ALL=C.UTF-8"}, Set::kUtf8},
+        {{"LC_ALL=C.utf8"}, Set::kUtf8},
+        {{"LC_ALL=it_IT.UTF-8"}, Set::kUtf8},
+        {{"LC_ALL=xx_YY.UTF-8"}, Set::kUtf8},
+        {{"LC_ALL=", "LC_CTYPE=xx_YY.utf8", "LANG=C"}, Set::kUtf8},
+        {{"LC_ALL=", "LANG=xx_YY.UTF-8"}, Set::kUtf8},
+        {{"LC_ALL=it_IT.ISO-8859-1"}, Set::kLatin1},
+        {{"LC_ALL=xx_YY.iso885915@euro"}, Set::kLatin1},
+        {{"LC_ALL=C"}, Set::kAscii},
+        {{"LC_ALL=POSIX"}, Set::kAscii},
+        {{"LC_ALL=", "LANG=C"}, Set::kAscii},
+        {{"LC_ALL=", "LANG="}, Set::kAscii},
+        {{"LC_ALL=C", "LANG=xx_YY.UTF-8"}, Set::kAscii},
+        {{"LC_ALL=xx_YY"}, Set::kAscii},
+        {{"LC_ALL=xx_YY.KOI8-R"}, Set::kAscii},
+    };
+    struct Option {
+        const char* option;
+        const char* latin1Case;
+        const char* asciiCase;
+    };
+    for (const Option& o : {Option{"--help", "help.case", "help_in_ascii.case"},
+                            Option{"--version", "version.case", "version_in_ascii.case"}}) {
+        const std::string latin1 = expectedOutputOf(o.latin1Case);
+        const std::string ascii = expectedOutputOf(o.asciiCase);
         ASSERT_NE(latin1.find('\xE8'), std::string::npos) << "the text has no accented letter";
-        struct Locale {
-            const char* name;
-            bool utf8;
-        };
-        for (const Locale& locale : {Locale{"C.UTF-8", true}, Locale{"C.utf8", true},
-                                     Locale{"C", false}, Locale{"POSIX", false}}) {
-            SCOPED_TRACE(std::string(c.option) + " under " + locale.name);
-            sandbox::Request request = requestIn(dir_, {c.option}, "");
-            request.environment = {std::string("LC_ALL=") + locale.name};
+        for (const Locale& locale : locales) {
+            std::string settings;
+            for (const std::string& variable : locale.environment) {
+                settings += " " + variable;
+            }
+            SCOPED_TRACE(std::string(o.option) + " under" + settings);
+            sandbox::Request request = requestIn(dir_, {o.option}, "");
+            request.environment = locale.environment;
             const sandbox::Result run = sandbox::run(request);
             EXPECT_TRUE(sandbox::exitedWith(run, 0)) << sandbox::describeEnd(run);
-            EXPECT_EQ(casefiles::visible(run.output),
-                      casefiles::visible(locale.utf8 ? utf8Of(latin1) : latin1));
+            const std::string expected = locale.expected == Set::kUtf8     ? utf8Of(latin1)
+                                         : locale.expected == Set::kLatin1 ? latin1
+                                                                           : ascii;
+            EXPECT_EQ(casefiles::visible(run.output), casefiles::visible(expected));
         }
     }
 }

@@ -1,7 +1,9 @@
 // The documents against the tree: every test that docs/decisions.md names as
 // the one pinning a behaviour must exist, every decision name that the code
-// cites must be given to a decision, and the README's account of the fuzz
-// stage must match what the test command runs. A renamed or removed test
+// cites must be given to a decision, the README's account of the fuzz stage
+// must match what the test command runs, every example of its table of
+// commands must show what the table says, and the CMake version that
+// CMakeLists.txt asks for is the presets' own. A renamed or removed test
 // otherwise leaves a decision pinned by nothing, and a renamed decision
 // leaves the code pointing nowhere, with nobody told.
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "file_bytes.h"
+#include "sandbox.h"
 
 namespace fs = std::filesystem;
 
@@ -211,6 +214,94 @@ TEST(Readme, CountsTheFuzzTargetsTheTestCommandRuns) {
     ASSERT_TRUE(std::regex_search(readme, match, std::regex(R"(\(sono (\d+):)")))
         << "the README no longer counts the fuzz targets";
     EXPECT_EQ(std::stol(match[1].str()), targets);
+}
+
+// The texts in backquotes of a part of a table row, in order.
+std::vector<std::string> quotedIn(const std::string& cell) {
+    static const std::regex kQuoted("`([^`]+)`");
+    std::vector<std::string> found;
+    for (std::sregex_iterator it(cell.begin(), cell.end(), kQuoted), end; it != end; ++it) {
+        found.push_back((*it)[1].str());
+    }
+    return found;
+}
+
+// The README's UTF-8 as the program's Latin-1 bytes.
+std::string latin1Of(const std::string& utf8) {
+    std::string latin1;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if ((byte == 0xC2 || byte == 0xC3) && i + 1 < utf8.size()) {
+            const auto next = static_cast<unsigned char>(utf8[++i]);
+            latin1 += static_cast<char>(((byte & 0x03) << 6) | (next & 0x3F));
+        } else {
+            latin1 += utf8[i];
+        }
+    }
+    return latin1;
+}
+
+// Each row of the README's table of commands gives what is typed (in
+// backquotes, one answer a line) and texts the program then shows (in
+// backquotes); run as written, with "x" after it, the program must show each
+// of them. A change of a dialogue or of a result then cannot leave the
+// newcomer's page showing something else.
+TEST(Readme, EveryExampleOfTheCommandTableShowsWhatItSays) {
+    const std::string readme = filebytes::readFile(kSource / "README.md");
+    const std::size_t table = readme.find("\n| Comando |");
+    ASSERT_NE(table, std::string::npos) << "the README has no table of commands";
+    const std::size_t end = readme.find("\n\n", table + 1);
+    std::size_t rows = 0;
+    for (const std::string& line :
+         filebytes::splitLines(readme.substr(table + 1, end - table - 1))) {
+        if (line.rfind("| `", 0) != 0) {
+            continue;
+        }
+        ++rows;
+        std::vector<std::string> cells;
+        std::size_t from = 1;
+        for (std::size_t bar; (bar = line.find(" | ", from)) != std::string::npos; from = bar + 3) {
+            cells.push_back(line.substr(from, bar - from));
+        }
+        cells.push_back(line.substr(from, line.rfind('|') - from));
+        ASSERT_EQ(cells.size(), 4u) << line;
+        SCOPED_TRACE(line);
+        const fs::path dir = sandbox::makeTemporaryDirectory("zentrocalc-readme-");
+        // The cipher's example names a file that the reader has.
+        filebytes::writeFile(dir / "nota.txt", "testo\n");
+        sandbox::Request request;
+        request.program = ZENTROCALC_PROGRAM;
+        request.directory = dir;
+        request.timeLimitSeconds = 20;
+        for (const std::string& answer : quotedIn(cells[2])) {
+            request.input += answer + "\n";
+        }
+        request.input += "x\n";
+        const sandbox::Result run = sandbox::run(request);
+        EXPECT_TRUE(sandbox::exitedWith(run, 0)) << sandbox::describeEnd(run);
+        for (const std::string& shown : quotedIn(cells[3])) {
+            EXPECT_NE(run.output.find(latin1Of(shown)), std::string::npos)
+                << "not shown: " << shown << "\n"
+                << run.output;
+        }
+        fs::remove_all(dir);
+    }
+    EXPECT_GT(rows, 20u) << "the table's rows were not found";
+}
+
+// The presets need a CMake of their own version; CMakeLists.txt must not
+// promise to work with an older one, which would then fail on them.
+TEST(Build, TheCMakeMinimumIsTheOneThePresetsNeed) {
+    std::smatch match;
+    const std::string lists = filebytes::readFile(kSource / "CMakeLists.txt");
+    ASSERT_TRUE(std::regex_search(
+        lists, match, std::regex(R"(\ncmake_minimum_required\(VERSION (\d+)\.(\d+)\))")));
+    const std::string listed = match[1].str() + "." + match[2].str();
+    const std::string presets = filebytes::readFile(kSource / "CMakePresets.json");
+    ASSERT_TRUE(std::regex_search(
+        presets, match,
+        std::regex(R"("cmakeMinimumRequired": \{ "major": (\d+), "minor": (\d+))")));
+    EXPECT_EQ(listed, match[1].str() + "." + match[2].str());
 }
 
 }  // namespace

@@ -278,7 +278,8 @@ constexpr int kCannotSetUp = 77;
 
 // A file that may be written but not read is still appended to, without the
 // check of its last byte. Root may read any file, so a root run becomes
-// nobody in a child process first.
+// nobody in a child process first. The test reads the file back only after
+// giving itself the read permission again, which its owner may do.
 TEST_F(History, AFileThatCanBeWrittenButNotReadIsStillAppendedTo) {
     writeFile(memoryh::history_file, "earlier\n");
     ASSERT_EQ(chmod(memoryh::history_file.c_str(), 0222), 0);
@@ -294,6 +295,7 @@ TEST_F(History, AFileThatCanBeWrittenButNotReadIsStillAppendedTo) {
         GTEST_SKIP() << "cannot become another user here";
     }
     ASSERT_EQ(status, 0);
+    ASSERT_EQ(chmod(memoryh::history_file.c_str(), 0644), 0);
     EXPECT_EQ(readFile(memoryh::history_file), "earlier\na\n");
 }
 int inChild(const std::function<int()>& body) {

@@ -1,19 +1,21 @@
 #!/bin/sh
-# The Debian package: CPack makes it from the build tree, dpkg-deb shows its
-# control fields and contents, dpkg -x unpacks it into a scratch root (the
-# system's own package database is never touched), and the program runs
-# from there: its version, a short session, its exit status on a full
-# device, and its hardening. Then `cmake --install --strip` of the same
-# build into a scratch prefix, as the README installs without a package.
+# The Debian package: CPack makes it from the build tree, twice, and the two
+# must be the same bytes; dpkg-deb shows its control fields and contents,
+# dpkg -x unpacks it into a scratch root (the system's own package database
+# is never touched), and the program runs from there: its version, a short
+# session, its exit status on a full device, and its hardening. Then
+# `cmake --install --strip` of the same build into a scratch prefix, as the
+# README installs without a package, and scripts/uninstall.sh, which takes it
+# away.
 # Arguments: BUILD_DIR CPACK CMAKE VERSION DEBIAN_VERSION SOURCE_DIR FORTIFIED
 # Exits 77 (skipped, saying why) where the Debian tools are missing.
 set -eu
 build=$1 cpack=$2 cmake=$3 version=$4 debian_version=$5 source=$6 fortified=$7
 here=$(dirname "$0")
 
-for tool in dpkg-deb dpkg dpkg-shlibdeps file gzip; do
+for tool in dpkg-deb dpkg dpkg-shlibdeps file gzip readelf; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "skipped: $tool is missing (packages dpkg-dev, file)"
+        echo "skipped: $tool is missing (packages dpkg-dev, file, binutils)"
         exit 77
     fi
 done
@@ -25,11 +27,30 @@ fail() {
     exit 1
 }
 
-"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
-    { cat "$scratch/cpack.log"; fail "cpack did not make the package"; }
+# The package as the README makes it, with no date given: the build takes
+# the changelog's.
+make_package() {
+    env -u SOURCE_DATE_EPOCH "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$1" \
+        >"$scratch/cpack.log" 2>&1 || { cat "$scratch/cpack.log"; fail "cpack did not make the package"; }
+}
+make_package "$scratch/out"
 set -- "$scratch"/out/*.deb
 [ "$#" = 1 ] && [ -f "$1" ] || fail "expected one .deb, found: $*"
 deb=$1
+
+# Reproducible: a second package of the same build, made in a later second
+# than the first, is the same bytes; every file in it carries the date of the
+# changelog's top entry.
+first_second=$(date +%s)
+while [ "$(date +%s)" = "$first_second" ]; do
+    sleep 0.1
+done
+make_package "$scratch/again"
+cmp "$deb" "$scratch/again/${deb##*/}" || fail "two packages of the same build differ"
+changelog_date=$(sed -n 's/^ -- .*>  //p' "$source/packaging/changelog.Debian" | head -n 1)
+expected_date=$(date -u -d "$changelog_date" '+%Y-%m-%d %H:%M')
+dpkg-deb -c "$deb" | grep -vF " $expected_date ./" &&
+    fail "the files above do not carry the changelog's date, $expected_date"
 case $deb in
     */zentrocalc_"$debian_version"_*.deb) ;;
     *) fail "the file name $deb does not carry the version $debian_version" ;;
@@ -86,8 +107,17 @@ for page in feedback privacy terms-and-conditions program-information; do
     cmp -s "$root/usr/share/zentrocalc/pages/$page.txt" "$source/pages/$page.txt" ||
         fail "the page $page.txt is not the source's"
 done
-cmp -s "$root/usr/share/doc/zentrocalc/copyright" "$source/COPYRIGHT" ||
-    fail "the copyright file is not the source's COPYRIGHT"
+# The copyright file in Debian's machine-readable form: its header, one
+# paragraph for every file, and as the licence's text the whole of the
+# source's COPYRIGHT, each line indented by a space, an empty one as " .".
+copyright=$root/usr/share/doc/zentrocalc/copyright
+[ "$(head -n 1 "$copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+    fail "the copyright file does not start with the machine-readable format's line"
+grep -qx 'Upstream-Name: zentrocalc' "$copyright" || fail "the copyright file names no upstream"
+grep -qx 'Files: \*' "$copyright" || fail "the copyright file has no paragraph for every file"
+grep -qx 'Copyright: 2026 Zentrocalc' "$copyright" || fail "the copyright file has no Copyright field"
+sed -n '/^License: /,$p' "$copyright" | sed '1d; s/^ \.$//; s/^ //' | cmp -s - "$source/COPYRIGHT" ||
+    fail "the licence's text in the copyright file is not the source's COPYRIGHT"
 gzip -dc "$root/usr/share/doc/zentrocalc/changelog.Debian.gz" >"$scratch/changelog"
 head -n 1 "$scratch/changelog" | grep -q "^zentrocalc ($debian_version) [a-z]*; urgency=" ||
     fail "the changelog's top entry is not version $debian_version"
@@ -105,6 +135,7 @@ farewell=$(cd "$scratch/run" && printf 'x\n' | "$program" | tail -n 2 | head -n 
 [ "$farewell" = "Ok,sto uscendo..." ] || fail "a session with x did not end with the farewell"
 [ "$(cat "$scratch/run/function_history.txt")" = x ] || fail "the session kept no history"
 file "$program" | grep -q ', stripped' || fail "the packaged program is not stripped"
+readelf -SW "$program" | grep -q ' \.comment ' && fail "the packaged program keeps its .comment section"
 sh "$here/hardening_test.sh" "$program" "$fortified" || fail "the packaged program is not hardened"
 
 # The install without a package: stripped, with the same files.
@@ -112,8 +143,21 @@ sh "$here/hardening_test.sh" "$program" "$fortified" || fail "the packaged progr
     { cat "$scratch/install.log"; fail "cmake --install --strip failed"; }
 file "$scratch/prefix/bin/zentrocalc" | grep -q ', stripped' ||
     fail "cmake --install --strip left the program unstripped"
+readelf -SW "$scratch/prefix/bin/zentrocalc" | grep -q ' \.comment ' &&
+    fail "cmake --install --strip left the .comment section in"
 for path in share/man/man1/zentrocalc.1.gz share/doc/zentrocalc/copyright \
     share/doc/zentrocalc/changelog.Debian.gz share/zentrocalc/pages/privacy.txt; do
     [ -f "$scratch/prefix/$path" ] || fail "cmake --install put no $path"
 done
-echo "package $deb: fields, files and the installed program are right"
+# The README's uninstall: every file and the program's own folders go, the
+# shared folders stay.
+bash "$source/scripts/uninstall.sh" "$build/install_manifest.txt" >"$scratch/uninstall.log" 2>&1 ||
+    { cat "$scratch/uninstall.log"; fail "scripts/uninstall.sh failed"; }
+left=$(find "$scratch/prefix" ! -type d)
+[ -z "$left" ] || fail "the uninstall left: $left"
+for folder in share/doc/zentrocalc share/zentrocalc; do
+    [ ! -e "$scratch/prefix/$folder" ] || fail "the uninstall left $folder"
+done
+[ -d "$scratch/prefix/bin" ] && [ -d "$scratch/prefix/share/man/man1" ] ||
+    fail "the uninstall removed a shared folder"
+echo "package $deb: fields, files, the installed program and its uninstall are right"

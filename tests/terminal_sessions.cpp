@@ -470,8 +470,11 @@ TEST(AtATerminal, TheProgramsLatin1TextsArriveAsUtf8InAUtf8LocaleOnly) {
         const char* locale;
         const char* notice;
     };
+    // A UTF-8 locale that is not installed is a UTF-8 locale still: the
+    // terminal was set up for it.
     for (const Case& c :
-         {Case{kUtf8Locale, "Zentrocalc\xC2\xA9\r\n"}, Case{"C", "Zentrocalc\xA9\r\n"}}) {
+         {Case{kUtf8Locale, "Zentrocalc\xC2\xA9\r\n"},
+          Case{"xx_YY.UTF-8", "Zentrocalc\xC2\xA9\r\n"}, Case{"C", "Zentrocalc\xA9\r\n"}}) {
         SCOPED_TRACE(c.locale);
         Session session(Session::Kind::kTerminal, c.locale);
         ASSERT_TRUE(session.waitForEditor(kPrompt));

@@ -70,6 +70,10 @@ sandbox::Request requestFor(const Case& testCase, const fs::path& dir) {
             writeFile(dir / section.name, section.content);
         } else if (section.kind == "given-dir") {
             fs::create_directories(dir / section.name);
+        } else if (section.kind == "environment") {
+            for (const std::string& variable : filebytes::splitLines(section.content)) {
+                request.environment.push_back(variable);
+            }
         }
     }
     return request;
