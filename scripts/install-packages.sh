@@ -15,7 +15,9 @@ for option in "$@"; do
     case $option in
         --tests)
             tests=true
-            # readelf (binutils) reads the hardening of the built program.
+            # readelf (binutils) reads the hardening of the built program;
+            # tmux is the terminal the program is tried at by hand, at any
+            # size and in any locale.
             packages+=(clang googletest libgtest-dev strace binutils acl tmux)
             ;;
         --sudo) packages+=(sudo) ;;
