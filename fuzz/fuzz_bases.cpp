@@ -92,6 +92,7 @@ void checkRefusal(const std::string& digits, std::int32_t base, Reason reason) {
         case Reason::notPositive:
         case Reason::massNotFinite:
         case Reason::tangentUndefined:
+        case Reason::notADecimal:
         case Reason::powerTooLarge: break;
     }
     fuzzsupport::fail("fromBase gave a reason of another tool");

@@ -4,9 +4,13 @@
 #include "calculator.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <optional>
+#include <string>
+#include <system_error>
 
 namespace calculator {
 
@@ -97,26 +101,129 @@ namespace {
 
 constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 
-// An angle as quarter turns and a rest: 90 * quarter + rest degrees, modulo
-// 360, with quarter 0 to 3 and rest within 45 degrees of 0.
-struct ReducedAngle {
-    int quarter = 0;
-    double rest = 0;
-};
-
-// Both steps are exact. fmod is. For rest: turn is below 360 in magnitude,
-// so its unit in the last place divides 90 * quarters (a multiple of 2), and
-// rest, a multiple of that unit no larger in magnitude than turn, is
-// representable.
-// degrees must be finite.
-ReducedAngle reduce(double degrees) {
-    const double turn = std::fmod(degrees, 360.0);
-    const double quarters = std::round(turn / 90.0);
-    const int quarter = (static_cast<int>(quarters) % 4 + 4) % 4;
-    return ReducedAngle{quarter, turn - 90.0 * quarters};
+bool isDigit(char ch) {
+    return ch >= '0' && ch <= '9';
 }
 
-// Sine and cosine of a rest within 45 degrees; 30 degrees, whose sine is
+// An exponent is kept within this bound, and a text must be shorter: the
+// exponent of the value, the written one less the digits after the point,
+// then stays within 64 bits, and one beyond the bound reduces as the bound
+// does (a whole number ending in more than two zeros, or a fraction far
+// below the smallest double).
+constexpr std::int64_t kExponentBound = 100000000000000000;  // 10^17
+
+// A decimal number: digits * 10^exponent, the digits without a leading or a
+// trailing zero, none for 0.
+struct Decimal {
+    bool negative = false;
+    std::string digits;
+    std::int64_t exponent = 0;
+};
+
+std::optional<Decimal> readDecimal(std::string_view text) {
+    if (text.size() >= static_cast<std::size_t>(kExponentBound)) {
+        return std::nullopt;
+    }
+    Decimal decimal;
+    std::size_t at = 0;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        decimal.negative = text[at] == '-';
+        ++at;
+    }
+    bool anyDigit = false;
+    std::int64_t afterPoint = 0;
+    bool point = false;
+    for (; at < text.size(); ++at) {
+        const char ch = text[at];
+        if (ch == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (!isDigit(ch)) {
+            break;
+        }
+        anyDigit = true;
+        afterPoint += point ? 1 : 0;
+        if (ch != '0' || !decimal.digits.empty()) {
+            decimal.digits.push_back(ch);
+        }
+    }
+    if (!anyDigit) {
+        return std::nullopt;
+    }
+    std::int64_t written = 0;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        const bool negativeExponent = at < text.size() && text[at] == '-';
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+            ++at;
+        }
+        if (at == text.size() || !isDigit(text[at])) {
+            return std::nullopt;
+        }
+        for (; at < text.size() && isDigit(text[at]); ++at) {
+            // At most the bound before, at most ten times it and 9 after.
+            written = std::min(written * 10 + (text[at] - '0'), kExponentBound);
+        }
+        written = negativeExponent ? -written : written;
+    }
+    if (at != text.size()) {
+        return std::nullopt;
+    }
+    decimal.exponent = written - afterPoint;
+    while (!decimal.digits.empty() && decimal.digits.back() == '0') {
+        decimal.digits.pop_back();
+        ++decimal.exponent;
+    }
+    return decimal;
+}
+
+int modulo360(std::string_view digits) {
+    int remainder = 0;
+    for (const char digit : digits) {
+        remainder = (remainder * 10 + (digit - '0')) % 360;
+    }
+    return remainder;
+}
+
+// 10^power modulo 360, for a power of 0 or more: from 10^3 on it is 280, as
+// 280 * 10 = 2800 is 280 modulo 360 again.
+int powerOfTenModulo360(std::int64_t power) {
+    switch (power) {
+        case 0: return 1;
+        case 1: return 10;
+        case 2: return 100;
+        default: return 280;
+    }
+}
+
+// 1 - 0.digits, digit by digit: the digits' last is not 0, so no digit of
+// the difference borrows but the last, 10 - d, and every other is 9 - d.
+std::string complementToOne(std::string_view digits) {
+    std::string complement(digits.size(), '9');
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        complement[i] = static_cast<char>('9' - digits[i] + '0');
+    }
+    complement.back() = static_cast<char>(complement.back() + 1);
+    return complement;
+}
+
+// The double nearest a decimal text of the residual's, or, when that is 0,
+// the smallest double of the text's sign: the text's value is never 0.
+double nearestNotZero(const std::string& text) {
+    double value = 0;
+    const std::from_chars_result read =
+        std::from_chars(text.data(), text.data() + text.size(), value);
+    if (read.ec == std::errc::result_out_of_range) {
+        // A residual lies within 45 degrees: only a value too small for a
+        // double is out of range.
+        value = text.front() == '-' ? -std::numeric_limits<double>::denorm_min()
+                                    : std::numeric_limits<double>::denorm_min();
+    }
+    return value;
+}
+
+// Sine and cosine of a residual within 45 degrees; 30 degrees, whose sine is
 // exactly 0.5, is the one such angle with a rational value besides 0.
 double sineOfRest(double rest) {
     if (std::fabs(rest) == 30.0) {
@@ -144,45 +251,83 @@ double withoutNegativeZero(double value) {
 
 }  // namespace
 
-double sineOfDegrees(double degrees) {
-    if (!std::isfinite(degrees)) {
-        return std::numeric_limits<double>::quiet_NaN();
+outcome::Result<ReducedAngle, Reason> reduceDegrees(std::string_view text) {
+    const std::optional<Decimal> decimal = readDecimal(text);
+    if (!decimal) {
+        return outcome::failure<ReducedAngle>(Reason::notADecimal);
     }
-    const ReducedAngle angle = reduce(degrees);
-    switch (angle.quarter) {
-        case 0: return withoutNegativeZero(sineOfRest(angle.rest));
-        case 1: return withoutNegativeZero(cosineOfRest(angle.rest));
-        case 2: return withoutNegativeZero(-sineOfRest(angle.rest));
-        default: return withoutNegativeZero(-cosineOfRest(angle.rest));
+    const std::string_view digits = decimal->digits;
+    const auto count = static_cast<std::int64_t>(digits.size());
+    // The magnitude is whole + 0.(zeros)(fraction), whole the whole part
+    // modulo 360; fraction, when there is one, ends in a digit other than 0.
+    int whole = 0;
+    std::string_view fraction;
+    std::int64_t zeros = 0;
+    if (decimal->exponent >= 0) {
+        whole = modulo360(digits) * powerOfTenModulo360(decimal->exponent) % 360;
+    } else if (-decimal->exponent < count) {
+        const auto split = static_cast<std::size_t>(count + decimal->exponent);
+        whole = modulo360(digits.substr(0, split));
+        fraction = digits.substr(split);
+    } else {
+        fraction = digits;
+        zeros = -decimal->exponent - count;
+    }
+    // The nearest multiple of 90, quarters of it: the magnitude's distance
+    // from it, rest + 0.(zeros)(fraction), is below 45 exactly when the
+    // whole part's is. A whole part with its remainder by 90 from 45 up
+    // rounds up, as round does at the tie of 45 itself.
+    const int quarters = whole / 90 + (whole % 90 >= 45 ? 1 : 0);
+    const int rest = whole - 90 * quarters;
+    double magnitude = rest;
+    if (!fraction.empty()) {
+        // The residual written in decimal, rounded once. Zeros before the
+        // fraction come from the exponent alone, with a whole part of 0.
+        std::string written;
+        if (zeros > 0) {
+            written.append("0.").append(fraction).append("e-").append(std::to_string(zeros));
+        } else if (rest >= 0) {
+            written.append(std::to_string(rest)).append(".").append(fraction);
+        } else {
+            // rest + f is -((-rest - 1) + (1 - f)).
+            written.append("-").append(std::to_string(-rest - 1)).append(".");
+            written.append(complementToOne(fraction));
+        }
+        magnitude = nearestNotZero(written);
+    }
+    ReducedAngle angle;
+    angle.quadrant = (decimal->negative ? 4 - quarters % 4 : quarters) % 4;
+    angle.residual = withoutNegativeZero(decimal->negative ? -magnitude : magnitude);
+    return outcome::success<Reason>(angle);
+}
+
+double sineOf(const ReducedAngle& angle) {
+    switch (angle.quadrant) {
+        case 0: return withoutNegativeZero(sineOfRest(angle.residual));
+        case 1: return withoutNegativeZero(cosineOfRest(angle.residual));
+        case 2: return withoutNegativeZero(-sineOfRest(angle.residual));
+        default: return withoutNegativeZero(-cosineOfRest(angle.residual));
     }
 }
 
-double cosineOfDegrees(double degrees) {
-    if (!std::isfinite(degrees)) {
-        return std::numeric_limits<double>::quiet_NaN();
-    }
-    const ReducedAngle angle = reduce(degrees);
-    switch (angle.quarter) {
-        case 0: return withoutNegativeZero(cosineOfRest(angle.rest));
-        case 1: return withoutNegativeZero(-sineOfRest(angle.rest));
-        case 2: return withoutNegativeZero(-cosineOfRest(angle.rest));
-        default: return withoutNegativeZero(sineOfRest(angle.rest));
+double cosineOf(const ReducedAngle& angle) {
+    switch (angle.quadrant) {
+        case 0: return withoutNegativeZero(cosineOfRest(angle.residual));
+        case 1: return withoutNegativeZero(-sineOfRest(angle.residual));
+        case 2: return withoutNegativeZero(-cosineOfRest(angle.residual));
+        default: return withoutNegativeZero(sineOfRest(angle.residual));
     }
 }
 
-outcome::Result<double, Reason> tangentOfDegrees(double degrees) {
-    if (!std::isfinite(degrees)) {
-        return outcome::success<Reason>(std::numeric_limits<double>::quiet_NaN());
+outcome::Result<double, Reason> tangentOf(const ReducedAngle& angle) {
+    if (angle.quadrant % 2 == 0) {
+        return outcome::success<Reason>(withoutNegativeZero(tangentOfRest(angle.residual)));
     }
-    const ReducedAngle angle = reduce(degrees);
-    if (angle.quarter % 2 == 0) {
-        return outcome::success<Reason>(withoutNegativeZero(tangentOfRest(angle.rest)));
-    }
-    // tan(90 + r) = -1 / tan(r): no value where tan(r) is 0.
-    if (angle.rest == 0) {
+    // tan(90 + r) = -1 / tan(r): no value where r is 0.
+    if (angle.residual == 0) {
         return outcome::failure<double>(Reason::tangentUndefined);
     }
-    return outcome::success<Reason>(withoutNegativeZero(-1.0 / tangentOfRest(angle.rest)));
+    return outcome::success<Reason>(withoutNegativeZero(-1.0 / tangentOfRest(angle.residual)));
 }
 
 namespace {

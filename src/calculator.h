@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "outcome.h"
 
@@ -24,6 +25,7 @@ enum class Reason {
     notPositive,          // a weight or a height that is not a positive number
     massNotFinite,        // a body mass that would not be a finite number
     tangentUndefined,     // the tangent of 90 + 180k degrees
+    notADecimal,          // an angle's text that is not a decimal number
     powerTooLarge,        // a power whose value lies beyond double
 };
 
@@ -68,16 +70,34 @@ outcome::Result<Power, Reason> power(std::int32_t base, std::int32_t exponent);
 // [decision: odd-root-negative]
 double nthRoot(std::int32_t number, std::int32_t index);
 
-// Sine, cosine and tangent of an angle in degrees, in double. The angle is
-// reduced in degrees first, exactly (the remainder by 360, then to within 45
-// degrees of a multiple of 90), so that a large angle loses nothing; the
-// multiples of 30 and 45 with exact values give them (sin 30 is 0.5, tan 45
-// is 1, sin 180 is 0), and no result is -0. An infinite or nan angle gives
-// nan. Tangent failure: tangentUndefined at 90 + 180k degrees.
+// An angle in degrees reduced exactly: 90 * quadrant + residual degrees,
+// modulo 360, with quadrant 0 to 3 and residual within 45 degrees of 0 (the
+// nearest multiple of 90 taken, a tie at 45 going away from zero as round
+// does).
+struct ReducedAngle {
+    int quadrant = 0;
+    double residual = 0;
+};
+
+// The angle written in decimal: an optional sign, digits with an optional
+// point (at least one digit), then an optional exponent, e or E, an optional
+// sign and digits, the forms the stream reads as a double ("1e20", "-3630",
+// ".5", "179.9999999999", "1.5E3"). The reduction is done on the decimal
+// digits themselves, however many and whatever the exponent, and the
+// residual rounded to double once, to the nearest; a residual that is not 0
+// but too small for a double is the smallest one of its sign, so that only
+// an angle on an axis has residual 0 (and never -0). Failure: notADecimal.
 // [decision: trig-degrees]
-double sineOfDegrees(double degrees);
-double cosineOfDegrees(double degrees);
-outcome::Result<double, Reason> tangentOfDegrees(double degrees);
+outcome::Result<ReducedAngle, Reason> reduceDegrees(std::string_view decimal);
+
+// Sine, cosine and tangent of a reduced angle, in double: the quadrant picks
+// the function and the sign, and only the residual is turned into radians.
+// The multiples of 30 and 45 with exact values give them (sin 30 is 0.5,
+// tan 45 is 1, sin 180 is 0), and no result is -0. Tangent failure:
+// tangentUndefined at 90 + 180k degrees.
+double sineOf(const ReducedAngle& angle);
+double cosineOf(const ReducedAngle& angle);
+outcome::Result<double, Reason> tangentOf(const ReducedAngle& angle);
 
 // An exact sum of doubles: a fixed-point number wide enough for every finite
 // double and 2^64 of them, in limbs of 32 bits, so that no sum of values

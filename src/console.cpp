@@ -251,6 +251,65 @@ bool droppedOverlongText(std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// White space as the stream's read skips it in the classic locale.
+bool isStreamSpace(int ch) {
+    return ch == ' ' || (ch >= '\t' && ch <= '\r');
+}
+
+// A buffer in front of standard input's that passes every character through
+// and keeps those taken, from the first that is not white space on. It holds
+// no character itself, so that the buffer behind it is left exactly where
+// the read stopped: the character that ended the number is still unread
+// there.
+class TakenText : public std::streambuf {
+public:
+    TakenText(std::streambuf& source, std::string& text) : source_(source), text_(text) {}
+
+protected:
+    int_type underflow() override {
+        return source_.sgetc();
+    }
+
+    int_type uflow() override {
+        const int_type ch = source_.sbumpc();
+        if (!traits_type::eq_int_type(ch, traits_type::eof()) &&
+            (!text_.empty() || !isStreamSpace(ch))) {
+            text_.push_back(traits_type::to_char_type(ch));
+        }
+        return ch;
+    }
+
+private:
+    std::streambuf& source_;
+    std::string& text_;
+};
+
+}  // namespace
+
+Read readWholeLineNumberOrError(double& value, std::string& text) {
+    text.clear();
+    std::streambuf* const source = std::cin.rdbuf();
+    TakenText taking(*source, text);
+    // Setting a buffer clears the stream's state: the state is carried over
+    // both ways, so that the read starts from the one it would have and the
+    // number check sees the one it left.
+    const std::ios::iostate before = std::cin.rdstate();
+    std::cin.rdbuf(&taking);
+    std::cin.clear(before);
+    std::cin >> value;
+    const std::ios::iostate after = std::cin.rdstate();
+    std::cin.rdbuf(source);
+    std::cin.clear(after);
+    // The check does not look at the value, as in readWholeLineNumber.
+    const Read read = controlgeneral::isNumber(0) ? outcome::done<Reason>() : failedRead();
+    if (!read) {
+        printInputError();
+    }
+    return read;
+}
+
 Read failedRead() {
     return outcome::failed(std::cin.eof() ? Reason::kEnded : Reason::kRefused);
 }

@@ -303,6 +303,14 @@ Read readLeadingNumberOrError(Number& value) {
     return read;
 }
 
+// readWholeLineNumberOrError for a double that also gives, in text, the
+// characters the stream's read took for the number, the white space before
+// them left out: the number as typed, for a tool that needs more of it than
+// the double nearest it. It takes and refuses the same answers, with the
+// same message, as the stream's read of a double, which it is; text is
+// empty when nothing was taken.
+Read readWholeLineNumberOrError(double& value, std::string& text);
+
 // Called before each command line is read. At a terminal, Up and Down then
 // recall command lines (those of earlier runs too), and a dialogue cancelled
 // with Ctrl-C is over: its end of input is cleared, so that the loop asks for

@@ -428,45 +428,52 @@ void takeRoot() {
 // between the largest float and 2^128.
 constexpr double kFloatOverflow = 0x1.ffffffp127;
 
-// The angle is read in double, as typed, so that it reduces exactly; the
-// answers taken are those of a single-precision read still: beyond its range
-// the number is refused as that read refused it. Fails after the input
-// error.
-Read readAngle(double& degrees) {
+// The angle is reduced from its text as typed, exactly; the answers taken
+// are those of a single-precision read still: beyond its range the number is
+// refused as that read refused it. Fails after the input error.
+Read readAngle(calculator::ReducedAngle& angle) {
     std::cout << "Inserisci valore:";
-    if (const Read read = console::readWholeLineNumberOrError(degrees); !read) {
+    double degrees = 0;
+    std::string typed;
+    if (const Read read = console::readWholeLineNumberOrError(degrees, typed); !read) {
         return read;
     }
-    if (std::fabs(degrees) >= kFloatOverflow) {
-        console::printInputError();
-        return outcome::failed(console::Reason::kRefused);
+    if (std::fabs(degrees) < kFloatOverflow) {
+        // The stream's read takes no number that is not a decimal of the
+        // reduction's forms; were one taken, it would be refused all the
+        // same.
+        if (const auto reduced = calculator::reduceDegrees(typed); reduced) {
+            angle = *reduced.value;
+            return outcome::done<console::Reason>();
+        }
     }
-    return outcome::done<console::Reason>();
+    console::printInputError();
+    return outcome::failed(console::Reason::kRefused);
 }
 
-void showTrigonometric(double (*function)(double)) {
-    double degrees = 0;
-    if (!readAngle(degrees)) {
+void showTrigonometric(double (*function)(const calculator::ReducedAngle&)) {
+    calculator::ReducedAngle angle;
+    if (!readAngle(angle)) {
         return;
     }
     std::cout << kResultLabel;
-    printNumber(function(degrees));
+    printNumber(function(angle));
 }
 
 void showSine() {
-    showTrigonometric(calculator::sineOfDegrees);
+    showTrigonometric(calculator::sineOf);
 }
 
 void showCosine() {
-    showTrigonometric(calculator::cosineOfDegrees);
+    showTrigonometric(calculator::cosineOf);
 }
 
 void showTangent() {
-    double degrees = 0;
-    if (!readAngle(degrees)) {
+    calculator::ReducedAngle angle;
+    if (!readAngle(angle)) {
         return;
     }
-    const auto tangent = calculator::tangentOfDegrees(degrees);
+    const auto tangent = calculator::tangentOf(angle);
     if (!tangent) {
         printMessage(messages::text(tangent.reason));
         return;

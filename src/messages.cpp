@@ -15,7 +15,8 @@ std::string text(calculator::Reason reason) {
         case calculator::Reason::digitNotBelowBase:
         case calculator::Reason::beyondThirtyTwoBits:
         case calculator::Reason::notPositive:
-        case calculator::Reason::massNotFinite: break;
+        case calculator::Reason::massNotFinite:
+        case calculator::Reason::notADecimal: break;
         case calculator::Reason::tangentUndefined:
             return "Errore: la tangente di questo angolo non \xE8 definita";
         case calculator::Reason::powerTooLarge:

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
 #include <iomanip>
 #include <limits>
@@ -34,6 +35,7 @@ const char* nameOf(Reason reason) {
         case Reason::massNotFinite: return "massNotFinite";
         case Reason::tangentUndefined: return "tangentUndefined";
         case Reason::powerTooLarge: return "powerTooLarge";
+        case Reason::notADecimal: return "notADecimal";
     }
     return "?";
 }
@@ -263,32 +265,142 @@ void expectClose(double value, double truth, const std::string& what) {
     EXPECT_LE(std::fabs(value - truth), 1e-15 * std::fabs(truth)) << what << ": " << value;
 }
 
+// The reduction of a text the tests know to be a decimal.
+calculator::ReducedAngle reduced(const std::string& text) {
+    const auto angle = calculator::reduceDegrees(text);
+    EXPECT_TRUE(angle.ok()) << text;
+    return angle.ok() ? *angle.value : calculator::ReducedAngle{};
+}
+
+// The quadrant and the residual, the double nearest the exact one: the
+// decimal forms the stream reads, angles whose double is not the decimal
+// (1e23, 179.9999999999), whole numbers and exponents far beyond 64 bits, the
+// ties at 45 degrees, and residuals too small for a double.
+TEST(ReduceDegrees, QuadrantAndNearestResidualFromTheDigits) {
+    constexpr double kTiny = std::numeric_limits<double>::denorm_min();
+    struct Row {
+        std::string text;
+        int quadrant;
+        double residual;
+    };
+    const Row rows[] = {
+        {"0", 0, 0},
+        {"-0", 0, 0},
+        {"000.000e-7", 0, 0},
+        {"0e999999999999999999999", 0, 0},
+        {"30", 0, 30},
+        {"-3630", 0, -30},
+        {"3630", 0, 30},
+        {".5", 0, 0.5},
+        {"+5.", 0, 5},
+        {"1.5E3", 1, -30},
+        {"1e20", 3, 10},
+        {"1e23", 3, 10},
+        {"1E+99999999999999999999", 3, 10},
+        {"-1e20", 1, -10},
+        {"45", 1, -45},
+        {"-45", 3, 45},
+        {"315", 0, -45},
+        {"135.25", 2, -44.75},
+        {"-135.25", 2, 44.75},
+        {"225.75", 3, -44.25},
+        {"44.99999999999999999999", 0, 45},
+        {"0.1", 0, 0.1},
+        {"179.9999999999", 2, -1e-10},
+        {"89.9999999999", 1, -1e-10},
+        {"90.000000000001", 1, 1e-12},
+        {"-270.0000000000001", 1, -1e-13},
+        {"359.99999999999999999999999", 0, -1e-23},
+        {"90.000", 1, 0},
+        {"9e1", 1, 0},
+        {"-2.7e2", 1, 0},
+        {"36e300", 0, 0},
+        {"36000000000000000000000000000000090", 1, 0},
+        {"12666373951979700", 2, 0},
+        {"123456789012345678901234567890.123456789", 1, 0.123456789},
+        {"0.000000000000000000000000000000000000001e39", 0, 1},
+        {"1234.5e-2", 0, 12.345},
+        {"1e-300", 0, 1e-300},
+        {"-1e-320", 0, -1e-320},
+        {"1e-400", 0, kTiny},
+        {"-0.0000000000000000000000000000000000000000000000000001e-300", 0, -kTiny},
+        {"1e-99999999999999999999999", 0, kTiny},
+        {"90." + std::string(400, '0') + "1", 1, kTiny},
+        {"-179." + std::string(400, '9'), 2, kTiny},
+    };
+    for (const Row& row : rows) {
+        const calculator::ReducedAngle angle = reduced(row.text);
+        EXPECT_EQ(angle.quadrant, row.quadrant) << row.text;
+        EXPECT_EQ(angle.residual, row.residual) << row.text;
+        EXPECT_FALSE(std::signbit(angle.residual) && angle.residual == 0) << row.text << " is -0";
+    }
+    for (const char* text :
+         {"",   "+",  "-",   ".",   "-.",   "e5",  ".e5", "1e",    "1e+", "1E-",   "1.2.3", "1x",
+          " 1", "1 ", "inf", "nan", "0x10", "--1", "+-1", "1e5.5", "1,5", "1e2e3", "1e 2"}) {
+        const auto angle = calculator::reduceDegrees(text);
+        ASSERT_FALSE(angle.ok()) << '"' << text << '"';
+        EXPECT_EQ(angle.reason, Reason::notADecimal) << '"' << text << '"';
+    }
+}
+
 TEST(Trigonometry, ExactAnglesGiveExactValuesNeverMinusZero) {
     struct Row {
-        double degrees;
+        const char* degrees;
         double value;
     };
-    // big is a multiple of 360 beyond 10^16 with 180 + big exact; 1e300 is a
-    // multiple of 360 too.
-    const double big = std::ldexp(360.0, 45);
+    // 12666373951979520 is 360 * 2^45; 36e300 is a multiple of 360.
     const Row sines[] = {
-        {0, 0},     {30, 0.5},   {90, 1},         {150, 0.5},      {180, 0},  {210, -0.5},
-        {270, -1},  {330, -0.5}, {360, 0},        {-30, -0.5},     {-90, -1}, {-180, 0},
-        {-360, 0},  {-0.0, 0},   {3630, 0.5},     {-3630, -0.5},   {450, 1},  {big + 180, 0},
-        {1e300, 0}, {-1e300, 0}, {big + 30, 0.5}, {-big - 90, -1},
+        {"0", 0},
+        {"30", 0.5},
+        {"90", 1},
+        {"150", 0.5},
+        {"180", 0},
+        {"210", -0.5},
+        {"270", -1},
+        {"330", -0.5},
+        {"360", 0},
+        {"-30", -0.5},
+        {"-90", -1},
+        {"-180", 0},
+        {"-360", 0},
+        {"-0", 0},
+        {"3630", 0.5},
+        {"-3630", -0.5},
+        {"450", 1},
+        {"12666373951979700", 0},
+        {"36e300", 0},
+        {"-36e300", 0},
+        {"12666373951979550", 0.5},
+        {"-12666373951979610", -1},
+        {"30.00000000000000000001", 0.5},
+        {"0.3e2", 0.5},
     };
     for (const Row& row : sines) {
-        const double sine = calculator::sineOfDegrees(row.degrees);
+        const double sine = calculator::sineOf(reduced(row.degrees));
         EXPECT_EQ(sine, row.value) << "sin " << row.degrees;
         EXPECT_FALSE(std::signbit(sine) && sine == 0) << "sin " << row.degrees << " is -0";
     }
     const Row cosines[] = {
-        {0, 1},    {60, 0.5},  {90, 0},         {120, -0.5},   {180, -1},  {240, -0.5},
-        {270, 0},  {300, 0.5}, {-60, 0.5},      {-90, 0},      {420, 0.5}, {-270, 0},
-        {3690, 0}, {-0.0, 1},  {big + 60, 0.5}, {big + 90, 0}, {1e300, 1},
+        {"0", 1},
+        {"60", 0.5},
+        {"90", 0},
+        {"120", -0.5},
+        {"180", -1},
+        {"240", -0.5},
+        {"270", 0},
+        {"300", 0.5},
+        {"-60", 0.5},
+        {"-90", 0},
+        {"420", 0.5},
+        {"-270", 0},
+        {"3690", 0},
+        {"-0", 1},
+        {"12666373951979580", 0.5},
+        {"12666373951979610", 0},
+        {"36e300", 1},
     };
     for (const Row& row : cosines) {
-        const double cosine = calculator::cosineOfDegrees(row.degrees);
+        const double cosine = calculator::cosineOf(reduced(row.degrees));
         EXPECT_EQ(cosine, row.value) << "cos " << row.degrees;
         EXPECT_FALSE(std::signbit(cosine) && cosine == 0) << "cos " << row.degrees << " is -0";
     }
@@ -296,112 +408,237 @@ TEST(Trigonometry, ExactAnglesGiveExactValuesNeverMinusZero) {
 
 TEST(Trigonometry, TangentOfMultiplesOf45AndUndefinedAtNinetyPlus180K) {
     struct Row {
-        double degrees;
+        const char* degrees;
         double tangent;
     };
     const Row rows[] = {
-        {0, 0}, {45, 1}, {135, -1}, {180, 0}, {225, 1}, {-45, -1}, {315, -1}, {-180, 0}, {405, 1},
+        {"0", 0},    {"45", 1},   {"135", -1}, {"180", 0}, {"225", 1},
+        {"-45", -1}, {"315", -1}, {"-180", 0}, {"405", 1}, {"4.5e1", 1},
     };
     for (const Row& row : rows) {
-        const auto tangent = calculator::tangentOfDegrees(row.degrees);
+        const auto tangent = calculator::tangentOf(reduced(row.degrees));
         ASSERT_TRUE(tangent.ok()) << "tan " << row.degrees;
         EXPECT_EQ(*tangent.value, row.tangent) << "tan " << row.degrees;
         EXPECT_FALSE(std::signbit(*tangent.value) && row.tangent == 0) << "tan " << row.degrees;
     }
-    for (const double degrees :
-         {90.0, 270.0, -90.0, -270.0, 450.0, 3690.0, std::ldexp(360.0, 45) + 270}) {
-        const auto tangent = calculator::tangentOfDegrees(degrees);
+    for (const char* degrees :
+         {"90", "270", "-90", "-270", "450", "3690", "12666373951979790", "9e1", "90.000",
+          "-0.27e3", "36000000000000000000000000000000090"}) {
+        const auto tangent = calculator::tangentOf(reduced(degrees));
         ASSERT_FALSE(tangent.ok()) << "tan " << degrees;
         EXPECT_EQ(tangent.reason, Reason::tangentUndefined);
     }
-    EXPECT_TRUE(calculator::tangentOfDegrees(1e300).ok());
+    // Off the axis by less than a double can hold, the tangent is beyond
+    // double: infinite, with the sign of the true value, not undefined.
+    const auto above = calculator::tangentOf(reduced("90." + std::string(400, '0') + "1"));
+    ASSERT_TRUE(above.ok());
+    EXPECT_EQ(*above.value, -INFINITY);
+    const auto below = calculator::tangentOf(reduced("89." + std::string(400, '9')));
+    ASSERT_TRUE(below.ok());
+    EXPECT_EQ(*below.value, INFINITY);
 }
 
 // The angles of the published faults (single-precision radians printed
-// -8.74228e-08 for sin 180 and -0.98473 for sin 1000000) and others,
-// against their true values.
-TEST(Trigonometry, LargeAndOrdinaryAnglesAgainstTrueValues) {
+// -8.74228e-08 for sin 180 and -0.98473 for sin 1000000; a reduction of the
+// double nearest the decimal printed 1.74511e-12 for sin 179.9999999999,
+// 5.72948e+11 for tan 89.9999999999 and -1.73618e-14 for cos
+// 90.000000000001) and others, against the true values of the angles typed.
+TEST(Trigonometry, AnglesAsTypedAgainstTrueValues) {
     struct Row {
-        double degrees;
+        const char* degrees;
         double sine;
         double cosine;
         double tangent;
     };
     const Row rows[] = {
-        {1000000, -0.98480775301220806, 0.17364817766693035, -5.6712818196177095},
-        {1e+20, -0.98480775301220806, 0.17364817766693035, -5.6712818196177095},
-        {1e+22, -0.98480775301220806, 0.17364817766693035, -5.6712818196177095},
-        {3630, 0.5, 0.86602540378443865, 0.57735026918962576},
-        {-3630, -0.5, 0.86602540378443865, -0.57735026918962576},
-        {135, 0.70710678118654752, -0.70710678118654752, -1.0},
-        {60, 0.86602540378443865, 0.5, 1.7320508075688773},
-        {1e-300, 1.7453292519943296e-302, 1.0, 1.7453292519943296e-302},
-        {89.9999, 0.99999999999847691, 1.7453292520513824e-6, 572957.79511122121},
-        {0.1, 0.0017453283658983089, 0.9999984769132877, 0.0017453310241888004},
-        {359.9999999, -1.7453296444297237e-9, 1.0, -1.7453296444297237e-9},
-        {1000000000000000.5, -0.98325490756395458, 0.18223552549214746, -5.3955171743191374},
-        {12345.678, 0.96279557856905165, -0.27023077894252737, -3.5628642389911434},
+        {"179.9999999999", 1.7453292519943296e-12, -1.0, -1.7453292519943296e-12},
+        {"89.9999999999", 1.0, 1.7453292519943296e-12, 5.7295779513082321e+11},
+        {"90.000000000001", 1.0, -1.7453292519943296e-14, -5.7295779513082321e+13},
+        {"1000000", -0.98480775301220806, 0.17364817766693035, -5.6712818196177095},
+        {"1e20", -0.98480775301220806, 0.17364817766693035, -5.6712818196177095},
+        {"1e23", -0.98480775301220806, 0.17364817766693035, -5.6712818196177095},
+        {"3630", 0.5, 0.86602540378443865, 0.57735026918962576},
+        {"-3630", -0.5, 0.86602540378443865, -0.57735026918962576},
+        {"135", 0.70710678118654752, -0.70710678118654752, -1.0},
+        {"60", 0.86602540378443865, 0.5, 1.7320508075688773},
+        {"1e-300", 1.7453292519943296e-302, 1.0, 1.7453292519943296e-302},
+        {"89.9999", 0.99999999999847691, 1.7453292519934435e-6, 5.7295779513024143e+5},
+        {"0.1", 1.7453283658983088e-3, 0.9999984769132877, 1.7453310241888003e-3},
+        {"359.9999999", -1.7453292519943296e-9, 1.0, -1.7453292519943296e-9},
+        {"1000000000000000.5", -0.98325490756395458, 0.18223552549214746, -5.3955171743191374},
+        {"12345.678", 0.9627955785690511, -0.27023077894252932, -3.5628642389911155},
+        {"1.5E3", 0.86602540378443865, 0.5, 1.7320508075688773},
+        {".5", 8.726535498373935e-3, 0.99996192306417129, 8.7268677907587893e-3},
+        {"359.99999999999999999", -1.7453292519943296e-19, 1.0, -1.7453292519943296e-19},
+        {"180.00000000000000000000000000001", -1.7453292519943296e-31, -1.0,
+         1.7453292519943296e-31},
+        {"123456789012345678901234567890.123456789", 0.99999767857570199, -2.1547257846441055e-3,
+         -464.09510003653244},
+        {"-270.0000000000001", 1.0, 1.7453292519943296e-15, 5.7295779513082321e+14},
+        {"45.00000000000000000001", 0.70710678118654752, 0.70710678118654752, 1.0},
+        {"225.5", -0.71325044915418158, -0.7009092642998509, 1.0176073929721253},
+        {"3.4e38", 0.34202014332566873, -0.93969262078590838, -0.36397023426620236},
+        {"90.00000000000000000001", 1.0, -1.7453292519943296e-22, -5.7295779513082321e+21},
     };
     for (const Row& row : rows) {
-        const std::string angle = std::to_string(row.degrees);
-        expectClose(calculator::sineOfDegrees(row.degrees), row.sine, "sin " + angle);
-        expectClose(calculator::cosineOfDegrees(row.degrees), row.cosine, "cos " + angle);
-        const auto tangent = calculator::tangentOfDegrees(row.degrees);
-        ASSERT_TRUE(tangent.ok()) << "tan " << angle;
-        expectClose(*tangent.value, row.tangent, "tan " + angle);
+        const calculator::ReducedAngle angle = reduced(row.degrees);
+        expectClose(calculator::sineOf(angle), row.sine, std::string("sin ") + row.degrees);
+        expectClose(calculator::cosineOf(angle), row.cosine, std::string("cos ") + row.degrees);
+        const auto tangent = calculator::tangentOf(angle);
+        ASSERT_TRUE(tangent.ok()) << "tan " << row.degrees;
+        expectClose(*tangent.value, row.tangent, std::string("tan ") + row.degrees);
     }
-    EXPECT_TRUE(std::isnan(calculator::sineOfDegrees(INFINITY)));
-    EXPECT_TRUE(std::isnan(calculator::cosineOfDegrees(NAN)));
-    EXPECT_TRUE(std::isnan(*calculator::tangentOfDegrees(-INFINITY).value));
 }
 
-// A slower reference: the reduction by 360 in long double, then to within 90
-// degrees of 0 by the sine's symmetry, and the long double sine.
-long double referenceSine(long double degrees) {
-    long double turn = std::fmod(degrees, 360.0L);
-    if (turn > 180) {
-        turn -= 360;
-    } else if (turn < -180) {
-        turn += 360;
-    }
-    if (turn > 90) {
-        turn = 180 - turn;
-    } else if (turn < -90) {
-        turn = -180 - turn;
-    }
-    return std::sin(turn * 3.14159265358979323846264338327950288L / 180);
-}
+// The slow reference: a decimal of at most 17 digits, sign * digits *
+// 10^shift, reduced by 360 in whole units of 10^-places (at most 16 places,
+// so that a turn, 360 * 10^16, fits 64 bits), then to the nearest multiple
+// of 90 by integer division, and the residual converted by strtod.
+struct Reference {
+    bool negative = false;
+    bool belowOne = false;  // places would exceed 16: the angle is below 1
+    std::int64_t turn = 0;  // the magnitude modulo 360, in units
+    std::int64_t unit = 1;  // 10^places
+    calculator::ReducedAngle angle;
+};
 
-TEST(Trigonometry, AgreesWithALongDoubleReferenceOnRandomAngles) {
-    std::mt19937_64 random(20270102);
-    std::uniform_real_distribution<double> near(-720, 720);
-    std::uniform_real_distribution<double> far(-1e7, 1e7);
-    std::uniform_int_distribution<int> exponent(0, 60);
-    for (int round = 0; round < 20000; ++round) {
-        double degrees = 0;
-        switch (round % 4) {
-            case 0: degrees = near(random); break;
-            case 1: degrees = far(random); break;
-            case 2: degrees = std::ldexp(near(random), exponent(random)); break;
-            default: degrees = std::round(near(random) / 15) * 15 + near(random) * 1e-9; break;
+Reference referenceOf(bool negative, const std::string& digits, int shift) {
+    Reference reference;
+    reference.negative = negative;
+    const std::uint64_t n = std::stoull(digits);
+    if (shift < -16) {
+        reference.belowOne = true;
+        double residual = std::strtod((digits + "e" + std::to_string(shift)).c_str(), nullptr);
+        if (residual == 0 && n != 0) {
+            residual = std::numeric_limits<double>::denorm_min();
         }
-        const long double sine = referenceSine(degrees);
-        const long double cosine = referenceSine(90.0L - std::fmod(degrees, 360.0L));
+        reference.angle.residual = negative ? -residual : residual;
+        return reference;
+    }
+    std::uint64_t turn = 0;
+    if (shift >= 0) {
+        turn = n % 360;
+        for (int i = 0; i < shift; ++i) {
+            turn = turn * 10 % 360;
+        }
+    } else {
+        for (int i = 0; i < -shift; ++i) {
+            reference.unit *= 10;
+        }
+        const auto unit = static_cast<std::uint64_t>(reference.unit);
+        turn = n / unit % 360 * unit + n % unit;
+    }
+    reference.turn = static_cast<std::int64_t>(turn);
+    const std::int64_t quarter = 90 * reference.unit;
+    const std::int64_t quarters = (reference.turn + quarter / 2) / quarter;
+    const std::int64_t rest = reference.turn - quarters * quarter;
+    const int places = static_cast<int>(std::to_string(reference.unit).size()) - 1;
+    const double residual =
+        rest == 0
+            ? 0.0
+            : std::strtod((std::to_string(rest) + "e-" + std::to_string(places)).c_str(), nullptr);
+    reference.angle.quadrant = static_cast<int>(negative ? (4 - quarters % 4) % 4 : quarters % 4);
+    reference.angle.residual = negative && rest != 0 ? -residual : residual;
+    return reference;
+}
+
+constexpr long double kPi = 3.14159265358979323846264338327950288L;
+
+// The sine of units / unit degrees, units from -270 to 360 degrees' worth,
+// in long double after an exact reduction to within 90 degrees of 0 by the
+// sine's symmetry.
+long double referenceSine(std::int64_t units, std::int64_t unit) {
+    if (units >= 180 * unit) {
+        units -= 360 * unit;
+    } else if (units < -180 * unit) {
+        units += 360 * unit;
+    }
+    if (units > 90 * unit) {
+        units = 180 * unit - units;
+    } else if (units < -90 * unit) {
+        units = -180 * unit - units;
+    }
+    return std::sin(static_cast<long double>(units) / static_cast<long double>(unit) * kPi / 180);
+}
+
+// Random decimals in the forms the stream reads: digits with the point
+// anywhere or nowhere, an exponent or none, a sign or none; and angles a hair
+// from a multiple of 90, where the zeros and the poles lie. The reduction is
+// the reference's to the last bit, and the values within a few units in the
+// last place of the reference's long double ones.
+TEST(Trigonometry, AgreesWithAnExactReferenceOnRandomDecimals) {
+    std::mt19937_64 random(20270102);
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::uniform_int_distribution<int> count(1, 17);
+    std::uniform_int_distribution<int> exponent(-25, 25);
+    std::uniform_int_distribution<int> coin(0, 1);
+    std::uniform_int_distribution<int> quarterTurns(0, 40);
+    std::uniform_int_distribution<int> zeros(4, 11);
+    const char* const signs[] = {"", "+", "-"};
+    for (int round = 0; round < 20000; ++round) {
+        const char* const sign = signs[round % 3];
+        std::string digits;
+        int afterPoint = 0;
+        std::string text = sign;
+        if (round % 4 == 3) {
+            // 90k or 90k - 1, then .000... or .999... and a few digits.
+            const int whole = 90 * quarterTurns(random) - coin(random);
+            std::string fraction(static_cast<std::size_t>(zeros(random)),
+                                 whole % 90 == 0 ? '0' : '9');
+            fraction += static_cast<char>('1' + digit(random) % 9);
+            fraction += static_cast<char>('0' + digit(random));
+            digits = std::to_string(std::abs(whole)) + fraction;
+            afterPoint = static_cast<int>(fraction.size());
+            text += std::to_string(std::abs(whole)) + "." + fraction;
+        } else {
+            const int length = count(random);
+            for (int i = 0; i < length; ++i) {
+                digits += static_cast<char>('0' + digit(random));
+            }
+            afterPoint = std::uniform_int_distribution<int>(0, length)(random);
+            const auto split = static_cast<std::size_t>(length - afterPoint);
+            text += digits.substr(0, split);
+            if (afterPoint > 0 || coin(random) == 1) {
+                text += "." + digits.substr(split);
+            }
+        }
+        int written = 0;
+        if (round % 4 != 3 && coin(random) == 1) {
+            written = exponent(random);
+            text += (coin(random) == 1 ? "e" : "E");
+            text += (written >= 0 && coin(random) == 1 ? "+" : "") + std::to_string(written);
+        }
+        const Reference reference = referenceOf(*sign == '-', digits, written - afterPoint);
+        const calculator::ReducedAngle angle = reduced(text);
+        ASSERT_EQ(angle.quadrant, reference.angle.quadrant) << text;
+        ASSERT_EQ(angle.residual, reference.angle.residual) << std::setprecision(17) << text;
+        ASSERT_FALSE(std::signbit(angle.residual) && angle.residual == 0) << text;
+
+        long double sine = 0;
+        long double cosine = 0;
+        if (reference.belowOne) {
+            const long double radians = std::strtold(text.c_str(), nullptr) * kPi / 180;
+            sine = std::sin(radians);
+            cosine = std::cos(radians);
+        } else {
+            sine = referenceSine(reference.turn, reference.unit);
+            sine = reference.negative ? -sine : sine;
+            cosine = referenceSine(90 * reference.unit - reference.turn, reference.unit);
+        }
         const double tolerance = 1e-15;
-        ASSERT_LE(std::fabs(calculator::sineOfDegrees(degrees) - sine), tolerance * std::fabs(sine))
-            << "sin " << degrees;
-        ASSERT_LE(std::fabs(calculator::cosineOfDegrees(degrees) - cosine),
-                  tolerance * std::fabs(cosine))
-            << "cos " << degrees;
-        const auto tangent = calculator::tangentOfDegrees(degrees);
-        if (std::fmod(std::fabs(degrees), 180) == 90) {
-            ASSERT_FALSE(tangent.ok()) << "tan " << std::setprecision(17) << degrees;
+        ASSERT_LE(std::fabs(calculator::sineOf(angle) - sine), tolerance * std::fabs(sine))
+            << "sin " << text;
+        ASSERT_LE(std::fabs(calculator::cosineOf(angle) - cosine), tolerance * std::fabs(cosine))
+            << "cos " << text;
+        const auto tangent = calculator::tangentOf(angle);
+        if (cosine == 0) {
+            ASSERT_FALSE(tangent.ok()) << "tan " << text;
             continue;
         }
-        ASSERT_TRUE(tangent.ok()) << "tan " << std::setprecision(17) << degrees;
+        ASSERT_TRUE(tangent.ok()) << "tan " << text;
         const long double truth = sine / cosine;
         ASSERT_LE(std::fabs(*tangent.value - truth), 2 * tolerance * std::fabs(truth))
-            << "tan " << degrees;
+            << "tan " << text;
     }
 }
 

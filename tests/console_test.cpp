@@ -259,6 +259,83 @@ TEST(ReadsInPlace, GiveWhatTheStreamsReadsGive) {
     }
 }
 
+// What a whole-line read of a double leaves for the program to see (its
+// outcome, the value, the stream's state, what it printed, what it left
+// unread), with the input handed out in pieces through the buffer read in
+// place.
+template <typename ReadDouble>
+std::string seenAfterRead(ReadDouble read, const std::string& input, std::size_t piece) {
+    heldreads::PiecedInput& buffer = heldreads::heldInput();
+    buffer.reset(input, piece);
+    std::ostringstream printed;
+    std::streambuf* const oldIn = std::cin.rdbuf(&buffer);
+    std::streambuf* const oldOut = std::cout.rdbuf(printed.rdbuf());
+    std::ostream* const oldTie = std::cin.tie(nullptr);
+    double value = 7.25;
+    const console::Read outcome = read(value);
+    std::string seen = heldreads::outcomeOf(outcome) + heldreads::decimal(value) + ' ' +
+                       heldreads::stateOf(std::cin);
+    std::cin.clear();
+    seen += " unread[";
+    seen.append(std::istreambuf_iterator<char>(std::cin), {});
+    seen += "] printed[" + printed.str() + "]";
+    std::cin.tie(oldTie);
+    std::cin.rdbuf(oldIn);
+    std::cout.rdbuf(oldOut);
+    std::cin.clear();
+    return seen;
+}
+
+// The read that also gives the number's text takes and refuses what the
+// double's whole-line read does, leaving everything as it does, and gives
+// the characters of the number as typed, white space before it left out.
+TEST(ReadWholeLineNumberWithText, ReadsAsTheDoubleReadAndGivesTheNumberAsTyped) {
+    struct Row {
+        const char* input;
+        const char* text;  // nullptr where the answer is refused
+    };
+    const Row rows[] = {
+        {"30\n", "30"},
+        {"  -3630\nnext\n", "-3630"},
+        {"\n\n\t\v1e20\n", "1e20"},
+        {".5\n", ".5"},
+        {"+179.9999999999\n", "+179.9999999999"},
+        {"1.5E3", "1.5E3"},
+        {"5.\n", "5."},
+        {"007\n", "007"},
+        {"1e-400\n", "1e-400"},
+        {"1e400\n", nullptr},
+        {"30 gradi\n", nullptr},
+        {"5 \n", nullptr},
+        {"1e\n", nullptr},
+        {"1,5\n", nullptr},
+        {"0x10\n", nullptr},
+        {"-\n7\n", nullptr},
+        {"abc\n", nullptr},
+        {"", nullptr},
+        {"\n\n", nullptr},
+    };
+    for (const Row& row : rows) {
+        for (const std::size_t piece :
+             {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{1000}}) {
+            std::string text = "before";
+            const std::string withText = seenAfterRead(
+                [&](double& value) { return console::readWholeLineNumberOrError(value, text); },
+                row.input, piece);
+            const std::string plain = seenAfterRead(
+                [](double& value) { return console::readWholeLineNumberOrError(value); }, row.input,
+                piece);
+            EXPECT_EQ(withText, plain) << row.input << ", pieces of " << piece;
+            if (row.text != nullptr) {
+                EXPECT_EQ(withText.substr(0, 1), "1") << row.input;
+                EXPECT_EQ(text, row.text) << row.input << ", pieces of " << piece;
+            } else {
+                EXPECT_EQ(withText.substr(0, 1), "0") << row.input;
+            }
+        }
+    }
+}
+
 // Digits grouped by blanks, as a locale may read them.
 struct BlankGroups : std::numpunct<char> {
     char do_thousands_sep() const override {
