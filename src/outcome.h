@@ -13,10 +13,11 @@
 // history's list, view and recall lines, a chart's data, a line read in
 // place, a write into standard output's buffer, which then leaves the stream
 // bad as the stream's own write would); anywhere else it is caught once, in
-// main, which says so and ends the run with status 1. Inside a module,
-// system calls keep their own -1 and errno up to the function that turns
-// them into a reason, and the first failed write of standard output and
-// read of standard input are kept and read once, at the end of the run.
+// main, which says so and ends the run with status 1. A system call's -1
+// and errno are read where the call is made and turned into a reason there
+// (the history file's open gives a Result of its descriptor, whose reason
+// the append reads), and the first failed write of standard output and read
+// of standard input are kept and read once, at the end of the run.
 //
 // Header only: the type is a template, and there is nothing to compile apart.
 #pragma once
