@@ -271,31 +271,16 @@ Read readWord(std::string& word) {
     return failedRead();
 }
 
-Read withInputError(Read read) {
-    if (!read && read.reason == Reason::kRefused) {
-        printInputError();
-    }
-    return read;
-}
-
-Read readLineOrError(std::string& line) {
-    return withInputError(readLine(line));
-}
-
-Read readLineViewOrError(std::string_view& line, std::string& storage) {
+Read readLineView(std::string_view& line, std::string& storage) {
     if (const std::optional<std::string_view> held = readsinplace::takeLineView()) {
         line = *held;
         return outcome::done<Reason>();
     }
-    const Read read = readLineOrError(storage);
+    const Read read = readLine(storage);
     if (read) {
         line = storage;
     }
     return read;
-}
-
-Read readWordOrError(std::string& word) {
-    return withInputError(readWord(word));
 }
 
 Read readLastWord(std::string& answer) {
@@ -387,7 +372,7 @@ void beginCommandPrompt() {
 
 Read readFileName(std::string& name) {
     expectAnswerKind(editing::AnswerKind::kFileName);
-    const Read read = readWordOrError(name);
+    const Read read = readWord(name);
     expectAnswerKind(editing::AnswerKind::kAnswer);
     return read;
 }
