@@ -203,7 +203,10 @@ outcome::Status<Charts::Reason> finish(OutputBlock& block) {
 
 // Out of line: a new block is rare, and the adding of a datum stays small.
 // False, with data as it was, when there is no room for the block or for
-// the list's entry of it (where the list throws).
+// the list's entry of it. The charts' one catch of std::bad_alloc, which the
+// list throws: addDatum makes it the kNoMemory its caller needs. The block
+// itself, and the block a chart is gathered in, are asked for without a
+// throw.
 __attribute__((noinline)) bool addDataBlock(Charts::Data& data, std::size_t room) {
     Charts::DataBlock block = newDataBlock(room, data.blocks.empty());
     if (!block.bytes) {

@@ -3,6 +3,7 @@
 #include "console.h"
 
 #include <cmath>
+#include <new>
 #include <optional>
 
 #include "charset.h"
@@ -135,14 +136,17 @@ bool writesPlainly() {
 
 // Writes to standard output's buffer as the stream's own put or insertion
 // would: a buffer that refuses a piece (put returns false), or throws,
-// leaves the stream bad.
+// leaves the stream bad. The buffer throws only where the standard library
+// has no memory for the text it keeps (the screen form, the prompt's row):
+// the console's one catch of std::bad_alloc, made a bad stream, as the
+// stream's own write makes it.
 template <typename Put>
 void putPlainly(Put put) {
     try {
         if (put(*std::cout.rdbuf())) {
             return;
         }
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
     }
     std::cout.setstate(std::ios::badbit);
 }

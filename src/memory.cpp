@@ -131,6 +131,22 @@ Opened openRegularFile(int flags) {
     return outcome::success<OpenFailure>(std::move(file));
 }
 
+// The history's one conversion of running out of memory: grow adds to a
+// container of the standard library, which throws std::bad_alloc when it
+// has no room; false then, and the container is as it was. The history goes
+// on without what had no room (a line of the list, a copy of the file, the
+// tail), silently, as with every error of its file. The view's own buffers
+// are asked for without a throw, and their want is its kNoMemory.
+template <typename Grow>
+bool grown(Grow grow) {
+    try {
+        grow();
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 // Runs of the program that share the file take turns: an append holds the
 // file alone, so that its check of the last byte, its write and any taking
 // back see no other run's half-written line; a load shares it with other
@@ -548,11 +564,8 @@ void appendToFile(const std::string& line) {
 }  // namespace
 
 void insert_function(const std::string& line) {
-    try {
-        function_history.push_back(line);
-    } catch (const std::bad_alloc&) {
-        // No room for the line in the list: the file still gets it.
-    }
+    // With no room for the line in the list, the file still gets it.
+    grown([&line] { function_history.push_back(line); });
     appendToFile(line);
 }
 
@@ -569,12 +582,11 @@ void load_history() {
     if (!identify(file.fd, identity)) {
         return;
     }
-    try {
+    // With no room for one more copy, the view shows the list without it.
+    grown([&identity] {
         file_copies.push_back({function_history.size(), static_cast<std::uint64_t>(identity.size),
                                identity, false, 0});
-    } catch (const std::bad_alloc&) {
-        // No room for one more copy: the view shows the list without it.
-    }
+    });
 }
 
 outcome::Status<Reason> printHistory(std::ostream& out, Shown shown) {
@@ -616,9 +628,7 @@ Tail readTail(std::size_t maxBytes, std::uint64_t before) {
     const Descriptor& file = *opened.value;
     const std::uint64_t size = std::min(fileSize(file.fd), before);
     const std::uint64_t from = size > maxBytes ? size - maxBytes : 0;
-    try {
-        tail.bytes.resize(static_cast<std::size_t>(size - from));
-    } catch (const std::bad_alloc&) {
+    if (!grown([&] { tail.bytes.resize(static_cast<std::size_t>(size - from)); })) {
         return tail;
     }
     std::size_t got = 0;
