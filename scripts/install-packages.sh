@@ -15,8 +15,10 @@ for option in "$@"; do
     case $option in
         --tests)
             tests=true
-            # readelf (binutils) reads the hardening of the built program.
-            packages+=(clang googletest libgtest-dev strace binutils acl)
+            # readelf (binutils) reads the hardening of the built program;
+            # tmux is the terminal the program is tried at by hand, at any
+            # size and in any locale.
+            packages+=(clang googletest libgtest-dev strace binutils acl tmux)
             ;;
         --sudo) packages+=(sudo) ;;
         *)

@@ -412,6 +412,10 @@ bool atTerminal() {
     return outputbuffer::atTerminal();
 }
 
+void showOnTerminal(const std::string& text) {
+    outputbuffer::showOnTerminal(text);
+}
+
 bool atUtf8Terminal() {
     return terminal::utf8Screen();
 }

@@ -314,6 +314,11 @@ void showTitle(const std::string& title);
 // may be shown.
 bool atTerminal();
 
+// Writes text at once where standard output is a terminal, never into a
+// pipe or a file: the marks only a person there needs (the "^C" of a cancel
+// that the quiet terminal did not echo).
+void showOnTerminal(const std::string& text);
+
 // True when standard output is a terminal that takes UTF-8 (the locale's
 // character set says so), where the program's texts get their screen form.
 bool atUtf8Terminal();

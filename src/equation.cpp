@@ -252,7 +252,7 @@ double differenceOfProducts(double x, double y, double z, double w) {
 
 // a x^2 + b x + c = 0 with x = 2^k t, each coefficient then scaled by one
 // power of two: a 2^(2k+m) t^2 + b 2^(k+m) t + c 2^m = 0. k makes the
-// scaled a and c alike in magnitude, m makes the largest coefficient lie in
+// scaled a and c alike in magnitude (a and b when c is 0), m makes the largest coefficient lie in
 // [1, 2), so neither b^2 nor a c overflows or underflows while a root exists
 // in double. The root that adds two quantities of one sign comes from
 // q = -(b + sign(b) sqrt(b^2 - 4 a c)) / 2; the other is c / q, never a
@@ -262,7 +262,14 @@ outcome::Result<Roots, Reason> quadraticRoots(double a, double b, double c) {
     if (a == 0) {
         return firstDegreeRoot(b, c);
     }
-    const int k = c == 0 ? 0 : (exponentOf(c) - exponentOf(a)) / 2;
+    // With c = 0 it is b that k sets beside a, or b^2 could vanish beside
+    // a's scale and read as a zero discriminant.
+    int k = 0;
+    if (c != 0) {
+        k = (exponentOf(c) - exponentOf(a)) / 2;
+    } else if (b != 0) {
+        k = exponentOf(b) - exponentOf(a);
+    }
     int largest = exponentOf(a) + 2 * k;
     if (b != 0) {
         largest = std::max(largest, exponentOf(b) + k);

@@ -305,6 +305,10 @@ outcome::Status<Reason> startOpener(const char* name, const std::string& address
             return outcome::failed(Reason::kFailed);
         }
         if (waited >= kOpenerWaitMs || ctrlc::commandCancelled()) {
+            if (ctrlc::commandCancelled() && quiet.quiet()) {
+                // The quiet terminal did not echo the key.
+                console::showOnTerminal("^C");
+            }
             openerLeftRunning = child;
             return outcome::done<Reason>();
         }

@@ -906,12 +906,16 @@ Read askCipherNames(const char* inputPrompt, const char* outputPrompt, const cha
     return read;
 }
 
-// What the cipher's work ended with. A cancel follows the "^C" that the
-// terminal shows, so it gets a line of its own.
-void printCipherOutcome(const cripton::Status& result) {
+// What the cipher's work ended with. A cancel follows the "^C", the
+// terminal's echo or, where the work held it quiet, the program's own, so it
+// gets a line of its own.
+void printCipherOutcome(const cripton::Status& result, bool quietTerminal) {
     if (result) {
         console::printLines({{"File processato correttamente.", 2}});
     } else if (result.reason == cripton::Reason::kCancelled) {
+        if (quietTerminal) {
+            console::showOnTerminal("^C");
+        }
         printMessage(messages::text(result.reason));
     } else {
         std::cout << messages::text(result.reason);
@@ -957,7 +961,8 @@ void runCipherChoice(bool encrypt) {
                                              : cripton::Interrupt::kEndsTheProgram;
     const console::QuietWhileWorking quiet;
     printCipherOutcome(
-        (encrypt ? cripton::encrypt : cripton::decrypt)(*input.value, output, key, interrupt));
+        (encrypt ? cripton::encrypt : cripton::decrypt)(*input.value, output, key, interrupt),
+        quiet.quiet());
 }
 
 void cipherFile() {

@@ -95,6 +95,12 @@ public:
     QuietWhileWorking(const QuietWhileWorking&) = delete;
     QuietWhileWorking& operator=(const QuietWhileWorking&) = delete;
 
+    // True when the terminal was made quiet: then it echoes no key, and the
+    // "^C" of a cancel is for the program to show.
+    bool quiet() const {
+        return quiet_;
+    }
+
 private:
     bool quiet_;
 };

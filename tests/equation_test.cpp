@@ -284,6 +284,19 @@ TEST(QuadraticRoots, SolutionsBeyondTheRangeOfDoubleAreRefused) {
     });
 }
 
+// With c = 0 the roots are 0 and -b / a, however far apart a and b are: b^2
+// must not vanish beside a's scale into a double root of -b / 2a.
+TEST(QuadraticRoots, AZeroConstantTermGivesZeroAndMinusBOverA) {
+    expectQuadraticRoots({
+        {1, -3, 0, "x1 = 3 e x2 = 0"},
+        {1, 0, 0, "x1 = 0 e x2 = 0"},
+        {1, 1e-200, 0, "x1 = 0 e x2 = -1e-200"},
+        {1e300, -1, 0, "x1 = 1e-300 e x2 = 0"},
+        {4e273, 11.96, 0, "x1 = 0 e x2 = -2.99e-273"},
+        {-1e-300, 1e10, 0, Reason::beyondRange},
+    });
+}
+
 // The published hard cases of the quadratic formula (the cancelling root of
 // 1, -1e8, 1; Forsythe's and Kahan's examples; coefficients near the ends of
 // double), to 17 digits of their true roots.

@@ -880,7 +880,8 @@ TEST(AtATerminal, CtrlCDuringTheCipherCancelsItAndKeepsTheOldOutput) {
     close(watch);
     ASSERT_TRUE(created);
     session.type("\x03");
-    ASSERT_TRUE(session.waitFor("\r\nOperazione annullata.\r\n\r\n\r\n" + std::string(kPrompt)));
+    // The work holds the terminal quiet, so the "^C" is the program's own.
+    ASSERT_TRUE(session.waitFor("^C\r\nOperazione annullata.\r\n\r\n\r\n" + std::string(kPrompt)));
     ASSERT_TRUE(session.waitFor("\x1b[K"));
     EXPECT_EQ(session.output.find("File processato"), std::string::npos);
     EXPECT_EQ(filebytes::readFile(session.dir / "out"), "old");
@@ -1444,6 +1445,38 @@ TEST(AtATerminal, KeysTypedWhileWorkRunsReachTheEditorWhole) {
     session.type("x\r");
     EXPECT_EQ(session.exitStatus(), 0);
     EXPECT_EQ(session.history(), "helpsite\nh\nx\n");
+}
+
+// Ctrl-C while the opener runs cancels the command, with the "^C" that the
+// quiet terminal does not echo shown by the program, and neither the address
+// nor the page after it.
+TEST(AtATerminal, CtrlCWhileTheOpenerRunsShowsItAndCancels) {
+    StubFolder stubs;
+    ASSERT_EQ(mkfifo((stubs.path / "go").c_str(), 0600), 0);
+    stubs.add("xdg-open", ": > '" + (stubs.path / "started").string() + "'\nread line < '" +
+                              (stubs.path / "go").string() + "'\nexit 1\n");
+    Session::Options options;
+    options.path = stubs.path.string();
+    Session session(Session::Kind::kTerminal, kUtf8Locale, options);
+    ASSERT_TRUE(session.waitForEditor(kPrompt));
+    session.type("helpsite\r");
+    for (int i = 0; i < 1000 && !fs::exists(stubs.path / "started"); ++i) {
+        usleep(10000);
+    }
+    ASSERT_TRUE(fs::exists(stubs.path / "started"));
+    session.skipWhatArrived();
+    const std::size_t cancelAt = session.output.size();
+    session.type("\x03");
+    ASSERT_TRUE(session.waitFor("^C\r\n\r\n\r\n" + std::string(kPrompt)));
+    ASSERT_TRUE(session.waitFor("\x1b[K"));
+    EXPECT_EQ(session.output.find("Apri questo indirizzo", cancelAt), std::string::npos);
+    {
+        std::ofstream go(stubs.path / "go");
+        go << "\n";
+    }
+    session.type("x\r");
+    EXPECT_EQ(session.exitStatus(), 0);
+    EXPECT_EQ(session.history(), "helpsite\nx\n");
 }
 
 // A paste at the prompt is text in the line until Enter: a pasted "@" and
