@@ -3,7 +3,11 @@
 // pie), the title, for bars the two axis titles, then pairs of a value and a
 // label. Values are read as decimal numbers clamped to the signed 32-bit
 // range, so pie totals overflow freely; the labels never outnumber the values.
-// A bar chart must be exactly its lines, however its blocks fall.
+// A bar chart must be exactly its lines, however its blocks fall, and a
+// chart of the data packed must give the bytes and the outcome of the rule's
+// chart of the lists.
+// The pair compared: Charts::writeBarChart and Charts::writePieChart of a
+// packed Charts::Data against the same charts of the lists.
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
@@ -64,11 +68,26 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
             labels.push_back(lines[next++]);
         }
     }
+    Charts::Data packed;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        if (!Charts::addDatum(packed, labels[i], values[i])) {
+            std::abort();
+        }
+    }
+    std::ostringstream byRule;
+    std::ostringstream byPackedData;
+    const auto ruled = bar ? Charts::writeBarChart(byRule, title, xTitle, yTitle, labels, values)
+                           : Charts::writePieChart(byRule, title, labels, values);
+    const auto fast = bar ? Charts::writeBarChart(byPackedData, title, xTitle, yTitle, packed)
+                          : Charts::writePieChart(byPackedData, title, packed);
+    if (ruled.ok() != fast.ok() || (!ruled && ruled.reason != fast.reason) ||
+        byRule.str() != byPackedData.str()) {
+        fuzzsupport::fail("the packed chart differs from the rule's");
+    }
     if (bar) {
-        // The chart is gathered into blocks: whatever the lines, its bytes
-        // must be exactly the lines, one after the other.
-        std::ostringstream out;
-        Charts::writeBarChart(out, title, xTitle, yTitle, labels, values);
+        // Whatever the lines, the bytes must be exactly the lines, one after
+        // the other.
+        const std::ostringstream& out = byPackedData;
         std::string expected = "Grafico a barre: " + title + "\nAsse X: " + xTitle +
                                "\nAsse Y: " + yTitle + "\n------------------------------------\n";
         for (std::size_t i = 0; i < labels.size(); ++i) {
@@ -78,10 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         if (out.str() != expected) {
             std::abort();
         }
-    } else {
-        fuzzsupport::DiscardBuffer discard;
-        fuzzsupport::CoutRedirect redirect(&discard);
-        Charts::drawPieChart(title, labels, values);
     }
     return 0;
 }

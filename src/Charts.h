@@ -1,7 +1,10 @@
 // Text charts: a pie chart as a list of percentages and a bar chart of
-// asterisks, one per unit. The charts are written to a stream they are given,
-// gathered into blocks of a fixed size, so that a chart of any length is
-// written in big pieces from a small, fixed amount of memory.
+// asterisks, one per unit, written to a stream they are given. The rule, in
+// Charts.cpp, writes the charts of lists of labels and values line by line;
+// the fast path, in Charts_packed.cpp, keeps a data set packed and gathers
+// its charts into blocks of a fixed size, so that a chart of any length is
+// written in big pieces from a small, fixed amount of memory. Both give the
+// same bytes; the program draws from the packed data.
 // [decision: charts-in-blocks]
 #pragma once
 
@@ -19,7 +22,7 @@ namespace Charts {
 enum class Reason {
     // The stream failed (standard output does after one of its writes
     // failed, and once Ctrl-C cancels the command): the chart stopped at the
-    // block it refused.
+    // write it refused (the block, for a packed data set).
     kOutputFailed,
     // The values of a pie add up to 0: the title line and the rule were
     // written, and no share, since every one would be 0 divided by 0.
@@ -29,6 +32,33 @@ enum class Reason {
     // block a chart is gathered in (nothing was written).
     kNoMemory,
 };
+
+// --- The rule ---------------------------------------------------------------
+
+// Writes the title line, the rule and one "label: share%" line per value,
+// the share in the stream's default format. Empty lists give the title line
+// and the rule alone. values must be at least as long as labels. Fails when
+// out does, or with kZeroTotal.
+outcome::Status<Reason> writePieChart(std::ostream& out, const std::string& title,
+                                      const std::vector<std::string>& labels,
+                                      const std::vector<int>& values);
+
+// Writes the title lines, the rule and one "label: ***" line per value, one
+// asterisk per unit and none for 0 or less. Empty lists give the title lines
+// and the rule alone. values must be at least as long as labels. Fails when
+// out does.
+outcome::Status<Reason> writeBarChart(std::ostream& out, const std::string& title,
+                                      const std::string& xTitle, const std::string& yTitle,
+                                      const std::vector<std::string>& labels,
+                                      const std::vector<int>& values);
+
+// writePieChart and writeBarChart on standard output; a total of 0 writes no
+// share and no message.
+void drawPieChart(std::string title, std::vector<std::string> labels, std::vector<int> values);
+void drawBarChart(std::string title, std::string xTitle, std::string yTitle,
+                  std::vector<std::string> labels, std::vector<int> values);
+
+// --- The fast path: a packed data set ------------------------------------------
 
 // A block of a packed data set: its bytes, allocated by the C library and
 // given back to it, size of them used.
@@ -55,36 +85,13 @@ struct Data {
 // when there is no room for it.
 outcome::Status<Reason> addDatum(Data& data, std::string_view label, int value);
 
-// Writes the title line, the rule and one "label: share%" line per value,
-// the share in the stream's default format. Empty lists give the title line
-// and the rule alone. values must be at least as long as labels. Fails when
-// out does, with kZeroTotal, or with kNoMemory before writing anything.
-outcome::Status<Reason> writePieChart(std::ostream& out, const std::string& title,
-                                      const std::vector<std::string>& labels,
-                                      const std::vector<int>& values);
-
-// Writes the title lines, the rule and one "label: ***" line per value, one
-// asterisk per unit and none for 0 or less. Empty lists give the title lines
-// and the rule alone. values must be at least as long as labels. Fails when
-// out does, or with kNoMemory before writing anything.
-outcome::Status<Reason> writeBarChart(std::ostream& out, const std::string& title,
-                                      const std::string& xTitle, const std::string& yTitle,
-                                      const std::vector<std::string>& labels,
-                                      const std::vector<int>& values);
-
-// The same charts of a packed data set.
+// The same charts of a packed data set, the same bytes as the rule's of its
+// labels and values. Fail as the rule's, and with kNoMemory, before writing
+// anything, when the block a chart is gathered in cannot be had.
 outcome::Status<Reason> writePieChart(std::ostream& out, const std::string& title,
                                       const Data& data);
 outcome::Status<Reason> writeBarChart(std::ostream& out, const std::string& title,
                                       const std::string& xTitle, const std::string& yTitle,
                                       const Data& data);
-
-// writePieChart on standard output; a total of 0 writes no share and no
-// message.
-void drawPieChart(std::string title, std::vector<std::string> labels, std::vector<int> values);
-
-// writeBarChart on standard output.
-void drawBarChart(std::string title, std::string xTitle, std::string yTitle,
-                  std::vector<std::string> labels, std::vector<int> values);
 
 }  // namespace Charts

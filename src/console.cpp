@@ -3,6 +3,7 @@
 #include "console.h"
 
 #include <cmath>
+#include <new>
 #include <optional>
 
 #include "charset.h"
@@ -135,14 +136,17 @@ bool writesPlainly() {
 
 // Writes to standard output's buffer as the stream's own put or insertion
 // would: a buffer that refuses a piece (put returns false), or throws,
-// leaves the stream bad.
+// leaves the stream bad. The buffer throws only where the standard library
+// has no memory for the text it keeps (the screen form, the prompt's row):
+// the console's one catch of std::bad_alloc, made a bad stream, as the
+// stream's own write makes it.
 template <typename Put>
 void putPlainly(Put put) {
     try {
         if (put(*std::cout.rdbuf())) {
             return;
         }
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
     }
     std::cout.setstate(std::ios::badbit);
 }
@@ -288,7 +292,7 @@ private:
 
 }  // namespace
 
-Read readWholeLineNumberOrError(double& value, std::string& text) {
+Read readWholeLineNumber(double& value, std::string& text) {
     text.clear();
     std::streambuf* const source = std::cin.rdbuf();
     TakenText taking(*source, text);
@@ -303,11 +307,7 @@ Read readWholeLineNumberOrError(double& value, std::string& text) {
     std::cin.rdbuf(source);
     std::cin.clear(after);
     // The check does not look at the value, as in readWholeLineNumber.
-    const Read read = controlgeneral::isNumber(0) ? outcome::done<Reason>() : failedRead();
-    if (!read) {
-        printInputError();
-    }
-    return read;
+    return controlgeneral::isNumber(0) ? outcome::done<Reason>() : failedRead();
 }
 
 Read failedRead() {
@@ -330,31 +330,16 @@ Read readWord(std::string& word) {
     return failedRead();
 }
 
-Read withInputError(Read read) {
-    if (!read && read.reason == Reason::kRefused) {
-        printInputError();
-    }
-    return read;
-}
-
-Read readLineOrError(std::string& line) {
-    return withInputError(readLine(line));
-}
-
-Read readLineViewOrError(std::string_view& line, std::string& storage) {
+Read readLineView(std::string_view& line, std::string& storage) {
     if (const std::optional<std::string_view> held = readsinplace::takeLineView()) {
         line = *held;
         return outcome::done<Reason>();
     }
-    const Read read = readLineOrError(storage);
+    const Read read = readLine(storage);
     if (read) {
         line = storage;
     }
     return read;
-}
-
-Read readWordOrError(std::string& word) {
-    return withInputError(readWord(word));
 }
 
 Read readLastWord(std::string& answer) {
@@ -446,7 +431,7 @@ void beginCommandPrompt() {
 
 Read readFileName(std::string& name) {
     expectAnswerKind(editing::AnswerKind::kFileName);
-    const Read read = readWordOrError(name);
+    const Read read = readWord(name);
     expectAnswerKind(editing::AnswerKind::kAnswer);
     return read;
 }

@@ -145,26 +145,16 @@ using Read = outcome::Status<Reason>;
 // for a line too long for memory (line is then empty).
 Read readLine(std::string& line);
 
-// readLineOrError without a copy where it can be spared: line views the
-// line's bytes in standard input's buffer when the whole line is there, or
-// storage, which the line is then read into. The view holds until the next
-// read.
-Read readLineViewOrError(std::string_view& line, std::string& storage);
+// readLine without a copy where it can be spared: line views the line's
+// bytes in standard input's buffer when the whole line is there, or storage,
+// which the line is then read into. The view holds until the next read.
+// Fails as readLine.
+Read readLineView(std::string_view& line, std::string& storage);
 
 // Word read: one blank-delimited word; the rest of the line stays unread.
 // Fails with kEnded at the end of input, kRefused for a word too long for
 // memory (word is then empty and its line dropped).
 Read readWord(std::string& word);
-
-// The two reads above for dialogues that have no message of their own for an
-// answer they cannot read: a line too long for memory also prints the input
-// error. Nothing is printed at the end of input.
-Read readLineOrError(std::string& line);
-Read readWordOrError(std::string& word);
-
-// What the "OrError" reads add to a read: when it was refused, the input
-// error is printed. Returns read.
-Read withInputError(Read read);
 
 // Word read for the last answer of a dialogue whose tool judges the answer's
 // text itself (the key, the formula): one word, then the rest of its line,
@@ -174,8 +164,8 @@ Read withInputError(Read read);
 // the rest of its line was too long for memory (the line is then dropped).
 Read readLastWord(std::string& answer);
 
-// Word read of a file name, as readWordOrError: at a terminal, Tab completes
-// the name from the file system while it is typed.
+// Word read of a file name, as readWord: at a terminal, Tab completes the
+// name from the file system while it is typed.
 Read readFileName(std::string& name);
 
 // A secret answer (the cipher's key), read as readLastWord reads: at a
@@ -249,9 +239,9 @@ constexpr bool kReadInPlace = std::is_same_v<Number, int> || std::is_same_v<Numb
 // follow the number at once (an operator after an operand). "WholeLine" reads
 // apply the number check, controlgeneral::isNumber: true only for a clean
 // number with nothing after it, and the rest of the line is consumed either
-// way. The "OrError" forms print the input error when they fail, and the
-// leading ones also recover standard input, so that no result is made from a
-// value nobody typed. A read that fails says kEnded once standard input has
+// way. No read prints: the dialogue that made a failed read says so, and
+// recovers standard input after a leading one, so that no result is made
+// from a value nobody typed. A read that fails says kEnded once standard input has
 // reached its end, whatever stopped it first: a dialogue that sees it stops
 // asking, and the command loop then leaves.
 
@@ -284,32 +274,13 @@ Read readWholeLineNumber(Number& value) {
     return controlgeneral::isNumber(0) ? outcome::done<Reason>() : failedRead();
 }
 
-template <typename Number>
-Read readWholeLineNumberOrError(Number& value) {
-    const Read read = readWholeLineNumber(value);
-    if (!read) {
-        printInputError();
-    }
-    return read;
-}
-
-template <typename Number>
-Read readLeadingNumberOrError(Number& value) {
-    const Read read = readLeadingNumber(value);
-    if (!read) {
-        printInputError();
-        recoverInput();
-    }
-    return read;
-}
-
-// readWholeLineNumberOrError for a double that also gives, in text, the
+// readWholeLineNumber for a double that also gives, in text, the
 // characters the stream's read took for the number, the white space before
 // them left out: the number as typed, for a tool that needs more of it than
-// the double nearest it. It takes and refuses the same answers, with the
-// same message, as the stream's read of a double, which it is; text is
-// empty when nothing was taken.
-Read readWholeLineNumberOrError(double& value, std::string& text);
+// the double nearest it. It takes and refuses the same answers as the
+// stream's read of a double, which it is; text is empty when nothing was
+// taken.
+Read readWholeLineNumber(double& value, std::string& text);
 
 // Called before each command line is read. At a terminal, Up and Down then
 // recall command lines (those of earlier runs too), and a dialogue cancelled

@@ -20,7 +20,7 @@
 // pipe) holds no content to lose and is written directly.
 // The file is streamed through one page-aligned buffer; the key position is
 // carried from block to block, so files of any length keep byte n paired with
-// key[n mod L].
+// key[n mod L] (cipherxor.h).
 #include "cripton.h"
 
 #include <dirent.h>
@@ -44,14 +44,7 @@
 #include <variant>
 #include <vector>
 
-// The XOR loop is compiled twice on x86-64, for AVX2 and for the baseline, and
-// the loader picks the one the processor runs: the binary still runs on any
-// x86-64 and builds anywhere else with the plain loop.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define CRIPTON_XOR_VERSIONS __attribute__((target_clones("avx2", "default")))
-#else
-#define CRIPTON_XOR_VERSIONS
-#endif
+#include "cipherxor.h"
 
 namespace cripton {
 
@@ -582,46 +575,7 @@ bool prepareTemporary(int out, const OutputPlan& plan) {
     return kept;
 }
 
-// --- The transformation -----------------------------------------------------
-
-// The key written out over whole key periods, at least a few kilobytes so a
-// run of XORs is long, yet small enough to stay in the first-level cache
-// beside the block; one more key length follows, so that a run may start at
-// any phase. XORing a run of span = size - L bytes from phase p uses the
-// pattern's bytes [p, p + span) and leaves the phase where it was.
-std::vector<unsigned char> repeatKey(const std::string& key) {
-    constexpr std::size_t kMinimumSpan = 8 * 1024;
-    const std::size_t span = (kMinimumSpan + key.size() - 1) / key.size() * key.size();
-    std::vector<unsigned char> pattern;
-    pattern.reserve(span + key.size());
-    while (pattern.size() < span + key.size()) {
-        pattern.insert(pattern.end(), key.begin(), key.end());
-    }
-    return pattern;
-}
-
-// Plain byte-wise XOR of two buffers: no modulo and no branch, so the
-// compiler turns it into vector XORs of the widest kind each version allows.
-CRIPTON_XOR_VERSIONS
-void xorRun(unsigned char* bytes, const unsigned char* keyBytes, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        bytes[i] ^= keyBytes[i];
-    }
-}
-
-// Combines bytes[0, count) with the key of keyLength bytes from phase on and
-// returns the phase for the byte after them.
-std::size_t xorWithKey(unsigned char* bytes, std::size_t count,
-                       const std::vector<unsigned char>& pattern, std::size_t keyLength,
-                       std::size_t phase) {
-    const std::size_t span = pattern.size() - keyLength;
-    const unsigned char* keyBytes = pattern.data() + phase;
-    for (; count >= span; count -= span, bytes += span) {
-        xorRun(bytes, keyBytes, span);
-    }
-    xorRun(bytes, keyBytes, count);
-    return (phase + count) % keyLength;
-}
+// --- Streaming the file through the key ------------------------------------
 
 // Reads up to size bytes; -1 on a read error or a cancel, 0 at the end of
 // the input.
@@ -675,7 +629,7 @@ StreamResult transform(int in, int out, const std::string& key, off_t statedSize
     if (!block) {
         return StreamResult::kReadFailed;
     }
-    const std::vector<unsigned char> pattern = repeatKey(key);
+    const std::vector<unsigned char> pattern = cipherxor::repeatKey(key);
     std::size_t phase = 0;
     for (;;) {
         if (cancelRequested) {
@@ -693,7 +647,7 @@ StreamResult transform(int in, int out, const std::string& key, off_t statedSize
         if (bytesRead > statedSize) {
             return StreamResult::kReadFailed;
         }
-        phase = xorWithKey(block.get(), count, pattern, key.size(), phase);
+        phase = cipherxor::xorBlocks(block.get(), count, pattern, key.size(), phase);
         if (!writeAll(out, block.get(), count)) {
             return cancelRequested ? StreamResult::kCancelled : StreamResult::kWriteFailed;
         }

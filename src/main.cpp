@@ -244,9 +244,55 @@ void printCountPrompt() {
     std::cout << "Inserisci quanti valori vuoi utilizzare: ";
 }
 
+// --- Reads that say why they failed ------------------------------------------
+//
+// The console's reads never print. These helpers read for a handler and,
+// when the read fails, print the input error (messages.h): the number reads
+// for any failure, the end of input included, since a calculator answers a
+// value it never got with the error; the text reads only for an answer
+// refused (a line or word too long for memory), and nothing at the end of
+// input. Each returns its read.
+
+// The input error when read was refused.
+Read saidIfRefused(Read read) {
+    if (!read && read.reason == console::Reason::kRefused) {
+        printMessage(messages::text(read.reason));
+    }
+    return read;
+}
+
+// A whole-line number, with the input error when it could not be read.
+template <typename Number>
+Read readWholeLineNumberOrError(Number& value) {
+    const Read read = console::readWholeLineNumber(value);
+    if (!read) {
+        console::printInputError();
+    }
+    return read;
+}
+
+// A leading number, with the input error and the line recovered when it
+// could not be read.
+template <typename Number>
+Read readLeadingNumberOrError(Number& value) {
+    const Read read = console::readLeadingNumber(value);
+    if (!read) {
+        console::printInputError();
+        console::recoverInput();
+    }
+    return read;
+}
+
+Read readLineOrError(std::string& line) {
+    return saidIfRefused(console::readLine(line));
+}
+
+Read readWordOrError(std::string& word) {
+    return saidIfRefused(console::readWord(word));
+}
+
 // The end of a calculator dialogue whose last value shares its line: more
-// than blanks after it refuses the value with the input error, which the
-// read is then returned after.
+// than blanks after it refuses the value with the input error.
 Read finishLastValue() {
     const Read finished = console::finishAnswerLine();
     if (!finished) {
@@ -264,7 +310,7 @@ Read foldValues(std::int64_t first, std::int32_t count, std::int64_t& total,
     for (std::int64_t i = first; i <= count; ++i) {
         printValuePrompt();
         std::int32_t value = 0;
-        if (const Read read = console::readLeadingNumberOrError(value); !read) {
+        if (const Read read = readLeadingNumberOrError(value); !read) {
             return read;
         }
         total = combine(total, value);
@@ -275,7 +321,7 @@ Read foldValues(std::int64_t first, std::int32_t count, std::int64_t& total,
 void addValues() {
     printCountPrompt();
     std::int32_t count = 0;
-    if (!console::readWholeLineNumberOrError(count)) {
+    if (!readWholeLineNumberOrError(count)) {
         return;
     }
     std::int64_t sum = 0;
@@ -291,14 +337,14 @@ void addValues() {
 void subtractValues() {
     printCountPrompt();
     std::int32_t count = 0;
-    if (!console::readLeadingNumberOrError(count)) {
+    if (!readLeadingNumberOrError(count)) {
         return;
     }
     // The first value is asked for whatever the count; it may follow the
     // count on the same line.
     printValuePrompt();
     std::int32_t first = 0;
-    if (!console::readWholeLineNumberOrError(first)) {
+    if (!readWholeLineNumberOrError(first)) {
         return;
     }
     std::int64_t difference = first;
@@ -316,11 +362,11 @@ void subtractValues() {
 template <typename Number>
 Read askTwoValues(const char* firstPrompt, Number& a, const char* secondPrompt, Number& b) {
     std::cout << firstPrompt;
-    if (const Read read = console::readWholeLineNumberOrError(a); !read) {
+    if (const Read read = readWholeLineNumberOrError(a); !read) {
         return read;
     }
     std::cout << secondPrompt;
-    return console::readWholeLineNumberOrError(b);
+    return readWholeLineNumberOrError(b);
 }
 
 void multiplyValues() {
@@ -345,7 +391,7 @@ void divideValues() {
     console::printLines({{"IL risultato lo vuoi normale(1) o con il resto(2)?"}});
     printPath();
     std::int32_t mode = 0;
-    if (!console::readWholeLineNumberOrError(mode)) {
+    if (!readWholeLineNumberOrError(mode)) {
         return;
     }
     if (mode <= 1) {
@@ -369,7 +415,7 @@ void divideValues() {
 void averageValues() {
     printCountPrompt();
     double count = 0;
-    if (!console::readWholeLineNumberOrError(count)) {
+    if (!readWholeLineNumberOrError(count)) {
         return;
     }
     // A fractional count asks for its whole part of values but still
@@ -379,7 +425,7 @@ void averageValues() {
     for (double k = 1.0; k <= count; k += 1.0) {
         printValuePrompt();
         double value = 0;
-        if (!console::readLeadingNumberOrError(value)) {
+        if (!readLeadingNumberOrError(value)) {
             return;
         }
         calculator::addToSum(sum, value);
@@ -435,7 +481,8 @@ Read readAngle(calculator::ReducedAngle& angle) {
     std::cout << "Inserisci valore:";
     double degrees = 0;
     std::string typed;
-    if (const Read read = console::readWholeLineNumberOrError(degrees, typed); !read) {
+    if (const Read read = console::readWholeLineNumber(degrees, typed); !read) {
+        console::printInputError();
         return read;
     }
     if (std::fabs(degrees) < kFloatOverflow) {
@@ -497,12 +544,12 @@ void printConversion(const outcome::Result<std::string, calculator::Reason>& res
 void convertFromDecimal() {
     std::cout << "Inserisci il numero da convertire: ";
     std::int32_t number = 0;
-    if (!console::readLeadingNumberOrError(number)) {
+    if (!readLeadingNumberOrError(number)) {
         return;
     }
     std::cout << "Inserisci la base di destinazione: ";
     std::int32_t base = 0;
-    if (!console::readLeadingNumberOrError(base) || !finishLastValue()) {
+    if (!readLeadingNumberOrError(base) || !finishLastValue()) {
         return;
     }
     printConversion(calculator::toBase(number, base));
@@ -517,7 +564,7 @@ void convertToDecimal() {
     }
     std::cout << "Inserisci la base di partenza: ";
     std::int32_t base = 0;
-    if (!console::readLeadingNumberOrError(base) || !finishLastValue()) {
+    if (!readLeadingNumberOrError(base) || !finishLastValue()) {
         return;
     }
     const auto value = calculator::fromBase(digits, base);
@@ -533,7 +580,7 @@ void convertBase() {
     });
     printPath();
     std::int32_t choice = 0;
-    if (!console::readWholeLineNumberOrError(choice)) {
+    if (!readWholeLineNumberOrError(choice)) {
         return;
     }
     if (choice == 1) {
@@ -580,17 +627,17 @@ void estimateBodyFat() {
     }
     std::cout << "Inserire l'eta': ";
     std::int32_t age = 0;
-    if (!console::readWholeLineNumberOrError(age)) {
+    if (!readWholeLineNumberOrError(age)) {
         return;
     }
     std::cout << "Inserire il peso (Kg): ";
     double weight = 0;
-    if (!console::readLeadingNumberOrError(weight)) {
+    if (!readLeadingNumberOrError(weight)) {
         return;
     }
     std::cout << "Inserire l'altezza (cm): ";
     double height = 0;
-    if (!console::readLeadingNumberOrError(height) || !finishLastValue()) {
+    if (!readLeadingNumberOrError(height) || !finishLastValue()) {
         return;
     }
     const auto masses = calculator::bodyMassesKg(sex, age, weight, height);
@@ -692,7 +739,7 @@ void evaluateExpression() {
     console::printLines({{"Voi fare una espressione semplice(a+b)(1) o complessa(2)?"}});
     printPath();
     int mode = 0;
-    if (!console::readWholeLineNumberOrError(mode)) {
+    if (!readWholeLineNumberOrError(mode)) {
         return;
     }
     if (mode >= 2) {
@@ -707,7 +754,7 @@ void evaluateExpression() {
 void solveLinearEquation() {
     std::cout << "Inserisci l'equazione di primo grado in forma generica (ax+by=c): ";
     std::string line;
-    if (!console::readLineOrError(line)) {
+    if (!readLineOrError(line)) {
         return;
     }
     const auto solution = equation::linearEquationSolution(line);
@@ -731,7 +778,7 @@ void solveQuadraticEquation() {
     double coefficients[3] = {0, 0, 0};
     for (double& coefficient : coefficients) {
         printPath();
-        if (!console::readLeadingNumberOrError(coefficient)) {
+        if (!readLeadingNumberOrError(coefficient)) {
             return;
         }
     }
@@ -749,7 +796,7 @@ void solveLinearSystem() {
     console::printLines({{"Inserisci le due equazioni separate da un invio:"}});
     std::string first;
     std::string second;
-    if (!console::readWordOrError(first) || !console::readWordOrError(second)) {
+    if (!readWordOrError(first) || !readWordOrError(second)) {
         return;
     }
     if (!console::finishAnswerLine()) {
@@ -783,7 +830,7 @@ void computeMolarMass() {
     console::printLines({{"Inserisci la formula chimica: ", 2}});
     printPath();
     std::string formula;
-    if (!console::withInputError(console::readLastWord(formula))) {
+    if (!saidIfRefused(console::readLastWord(formula))) {
         return;
     }
     std::string culprit;
@@ -803,13 +850,13 @@ void classifyCovalentBond() {
         {{"Inserisci l'elemento chimico (la sigla che trovi sulla tavola periodica): ", 2}});
     printPath();
     std::string first;
-    if (!console::readLineOrError(first)) {
+    if (!readLineOrError(first)) {
         return;
     }
     lineEnd();
     printPath();
     std::string second;
-    if (!console::readLineOrError(second)) {
+    if (!readLineOrError(second)) {
         return;
     }
     const auto bond = chemestyR::covalentBond(first, second);
@@ -839,7 +886,7 @@ void printCipherMenu() {
 // input error is then printed).
 // [decision: cipher-key-line]
 Read readKey(std::string& key) {
-    return console::withInputError(console::readSecretLastWord(key));
+    return saidIfRefused(console::readSecretLastWord(key));
 }
 
 // The three answers of either action: the two file names, each read as one
@@ -854,7 +901,7 @@ Read askCipherNames(const char* inputPrompt, const char* outputPrompt, const cha
     for (int i = 0; i < 2; ++i) {
         lineEnd();
         std::cout << prompts[i];
-        if (const Read read = console::readFileName(*names[i]); !read) {
+        if (const Read read = saidIfRefused(console::readFileName(*names[i])); !read) {
             return read;
         }
     }
@@ -1037,7 +1084,7 @@ ChartType chartTypeNamed(const std::string& name) {
 // then stops.
 Read askLine(const char* prompt, std::string& text) {
     console::printText(prompt);
-    return console::readLineOrError(text);
+    return readLineOrError(text);
 }
 
 // The values are ints: a larger number is refused, since converting a double
@@ -1073,7 +1120,7 @@ Read readChartData(Charts::Data& data, bool& noRoom) {
         }
         console::printOnNewLine("Inserisci l'etichetta del dato :");
         std::string_view label;
-        if (const Read read = console::readLineViewOrError(label, storage); !read) {
+        if (const Read read = saidIfRefused(console::readLineView(label, storage)); !read) {
             return read;
         }
         if (!noRoom && !Charts::addDatum(data, label, static_cast<int>(number))) {

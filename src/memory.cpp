@@ -28,6 +28,7 @@
 #include <memory>
 #include <new>
 #include <thread>
+#include <utility>
 
 #include "historydigest.h"
 #include "outblock.h"
@@ -85,6 +86,13 @@ constexpr char kHeading[] = "\nCronologia delle funzioni: \n\n";
 // Closes the descriptor when the operation ends, whichever way it ends.
 struct Descriptor {
     int fd;
+    explicit Descriptor(int owned) : fd(owned) {}
+    Descriptor(Descriptor&& other) noexcept : fd(other.fd) {
+        other.fd = -1;
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor& operator=(Descriptor&&) = delete;
     ~Descriptor() {
         if (fd >= 0) {
             close(fd);
@@ -92,23 +100,51 @@ struct Descriptor {
     }
 };
 
+// Why the history file could not be opened. Never shown: every file error of
+// the history is silent, and only the append tells one from the other.
+enum class OpenFailure {
+    // The flags asked for more than the file's permissions allow.
+    kNotPermitted,
+    // Missing and not to be created, not a regular file (a FIFO, a device, a
+    // directory, a symbolic link), or any other error of the system.
+    kUnusable,
+};
+
+using Opened = outcome::Result<Descriptor, OpenFailure>;
+
 // Opens the history file with flags and keeps it only when it is a regular
-// file; -1 otherwise. O_NONBLOCK makes the open of a FIFO return at once
-// instead of waiting for its other end; it changes nothing for a regular file.
-// O_NOFOLLOW refuses a symbolic link, so nothing outside the working
-// directory is ever read, written, created or emptied through it.
-int openRegularFile(int flags) {
-    const int fd = open(history_file.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return -1;
+// file. O_NONBLOCK makes the open of a FIFO return at once instead of waiting
+// for its other end; it changes nothing for a regular file. O_NOFOLLOW
+// refuses a symbolic link, so nothing outside the working directory is ever
+// read, written, created or emptied through it.
+Opened openRegularFile(int flags) {
+    Descriptor file{open(history_file.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666)};
+    if (file.fd < 0) {
+        return outcome::failure<Descriptor>(errno == EACCES ? OpenFailure::kNotPermitted
+                                                            : OpenFailure::kUnusable);
     }
     struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(fd);
-        errno = EINVAL;  // not a file to use, whatever the permissions
-        return -1;
+    if (fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        // Not a file to use, whatever the permissions.
+        return outcome::failure<Descriptor>(OpenFailure::kUnusable);
     }
-    return fd;
+    return outcome::success<OpenFailure>(std::move(file));
+}
+
+// The history's one conversion of running out of memory: grow adds to a
+// container of the standard library, which throws std::bad_alloc when it
+// has no room; false then, and the container is as it was. The history goes
+// on without what had no room (a line of the list, a copy of the file, the
+// tail), silently, as with every error of its file. The view's own buffers
+// are asked for without a throw, and their want is its kNoMemory.
+template <typename Grow>
+bool grown(Grow grow) {
+    try {
+        grow();
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 // Runs of the program that share the file take turns: an append holds the
@@ -391,10 +427,11 @@ bool endsAtALineEnd(int fd, std::uint64_t length, std::uint64_t size) {
 // other run clears, rewrites or appends to the file: a view shows whole lines
 // of one state of it.
 void putCopy(FileCopy& copy, OutputBlock& block, Shown shown) {
-    const Descriptor file{openRegularFile(O_RDONLY)};
-    if (file.fd < 0) {
+    const Opened opened = openRegularFile(O_RDONLY);
+    if (!opened) {
         return;
     }
+    const Descriptor& file = *opened.value;
     takeTurn(file.fd, LOCK_SH);
     FileIdentity now{};
     if (!identify(file.fd, now)) {
@@ -479,9 +516,12 @@ struct FileSizeSignalIgnored {
 
 // Reading is needed only to see the last byte: a file that may be written
 // but not read is still appended to, without that check.
-int openForAppending() {
-    const int fd = openRegularFile(O_RDWR | O_APPEND | O_CREAT);
-    return fd < 0 && errno == EACCES ? openRegularFile(O_WRONLY | O_APPEND | O_CREAT) : fd;
+Opened openForAppending() {
+    Opened opened = openRegularFile(O_RDWR | O_APPEND | O_CREAT);
+    if (!opened && opened.reason == OpenFailure::kNotPermitted) {
+        return openRegularFile(O_WRONLY | O_APPEND | O_CREAT);
+    }
+    return opened;
 }
 
 // This run's own append leaves the first bytes of the file as they were: a
@@ -497,10 +537,11 @@ void followOwnAppend(const FileIdentity& before, const FileIdentity& after) {
 }
 
 void appendToFile(const std::string& line) {
-    const Descriptor file{openForAppending()};
-    if (file.fd < 0) {
+    const Opened opened = openForAppending();
+    if (!opened) {
         return;
     }
+    const Descriptor& file = *opened.value;
     takeTurn(file.fd, LOCK_EX);
     FileIdentity before{};
     const bool known = identify(file.fd, before);
@@ -523,19 +564,17 @@ void appendToFile(const std::string& line) {
 }  // namespace
 
 void insert_function(const std::string& line) {
-    try {
-        function_history.push_back(line);
-    } catch (const std::bad_alloc&) {
-        // No room for the line in the list: the file still gets it.
-    }
+    // With no room for the line in the list, the file still gets it.
+    grown([&line] { function_history.push_back(line); });
     appendToFile(line);
 }
 
 void load_history() {
-    const Descriptor file{openRegularFile(O_RDONLY)};
-    if (file.fd < 0) {
+    const Opened opened = openRegularFile(O_RDONLY);
+    if (!opened) {
         return;
     }
+    const Descriptor& file = *opened.value;
     // Under the shared turn no append is half done: the size ends at a whole
     // line.
     takeTurn(file.fd, LOCK_SH);
@@ -543,12 +582,11 @@ void load_history() {
     if (!identify(file.fd, identity)) {
         return;
     }
-    try {
+    // With no room for one more copy, the view shows the list without it.
+    grown([&identity] {
         file_copies.push_back({function_history.size(), static_cast<std::uint64_t>(identity.size),
                                identity, false, 0});
-    } catch (const std::bad_alloc&) {
-        // No room for one more copy: the view shows the list without it.
-    }
+    });
 }
 
 outcome::Status<Reason> printHistory(std::ostream& out, Shown shown) {
@@ -583,15 +621,14 @@ void print_history() {
 
 Tail readTail(std::size_t maxBytes, std::uint64_t before) {
     Tail tail;
-    const Descriptor file{openRegularFile(O_RDONLY)};
-    if (file.fd < 0) {
+    const Opened opened = openRegularFile(O_RDONLY);
+    if (!opened) {
         return tail;
     }
+    const Descriptor& file = *opened.value;
     const std::uint64_t size = std::min(fileSize(file.fd), before);
     const std::uint64_t from = size > maxBytes ? size - maxBytes : 0;
-    try {
-        tail.bytes.resize(static_cast<std::size_t>(size - from));
-    } catch (const std::bad_alloc&) {
+    if (!grown([&] { tail.bytes.resize(static_cast<std::size_t>(size - from)); })) {
         return tail;
     }
     std::size_t got = 0;
@@ -616,10 +653,11 @@ void forget_list() {
 
 void clear_history() {
     forget_list();
-    const Descriptor file{openRegularFile(O_WRONLY | O_CREAT)};
-    if (file.fd < 0) {
+    const Opened opened = openRegularFile(O_WRONLY | O_CREAT);
+    if (!opened) {
         return;
     }
+    const Descriptor& file = *opened.value;
     takeTurn(file.fd, LOCK_EX);
     if (ftruncate(file.fd, 0) != 0) {
         // Silent, as every error of the history file.

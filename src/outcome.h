@@ -8,15 +8,20 @@
 // that returns a reason prints it.
 //
 // What is not a reason: running out of memory, which the standard library
-// reports by throwing std::bad_alloc. Where the program can go on without
-// the memory it is caught there and becomes a reason or nothing (the
-// history's list, view and recall lines, a chart's data, a line read in
-// place, a write into standard output's buffer, which then leaves the stream
-// bad as the stream's own write would); anywhere else it is caught once, in
-// main, which says so and ends the run with status 1. Inside a module,
-// system calls keep their own -1 and errno up to the function that turns
-// them into a reason, and the first failed write of standard output and
-// read of standard input are kept and read once, at the end of the run.
+// reports by throwing std::bad_alloc (the program throws nothing itself).
+// Where the program can go on without the memory it is caught once per
+// module, at one documented point, and becomes a reason or nothing: the
+// charts' addDataBlock, the only catch in Charts.cpp, makes it kNoMemory;
+// the history's grown() makes a line, a copy or the tail go missing
+// silently (its kNoMemory is the view's buffers, asked for without a
+// throw); the reads in place give a line back to the stream's read, which
+// meets the same want and reports it; the console's putPlainly makes
+// standard output bad, as the stream's own write would. Anywhere else it is
+// caught once, in main, which says so and ends the run with status 1. A system call's -1
+// and errno are read where the call is made and turned into a reason there
+// (the history file's open gives a Result of its descriptor, whose reason
+// the append reads), and the first failed write of standard output and read
+// of standard input are kept and read once, at the end of the run.
 //
 // Header only: the type is a template, and there is nothing to compile apart.
 #pragma once

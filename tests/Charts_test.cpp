@@ -1,13 +1,15 @@
 // Unit tests of the text charts: pie shares in the default format, a total of 0 or beyond the
-// largest int, bars of one asterisk per unit, empty lists, charts longer than a block, a stream
-// that refuses bytes.
+// largest int, bars of one asterisk per unit, empty lists, charts longer than a block, the packed
+// data's charts against the rule's, a stream that refuses bytes.
 #include "Charts.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <streambuf>
 
@@ -126,6 +128,88 @@ TEST(BarChart, APackedDataSetGivesBackEveryLabelAcrossItsBlocks) {
     std::ostringstream out;
     ASSERT_TRUE(Charts::writeBarChart(out, "", "x", "y", data));
     EXPECT_TRUE(out.str() == "Grafico a barre: \nAsse X: x\nAsse Y: y\n" + kRule + lines);
+}
+
+// Seeded lists of labels and values: labels of any bytes whose sizes take
+// one or two bytes to pack, values small and large of either sign, now and
+// then bars longer than a block, and pies whose values cancel out.
+struct SeededData {
+    std::vector<std::string> labels;
+    std::vector<int> values;
+};
+
+SeededData seededData(unsigned seed) {
+    std::mt19937 engine(seed);
+    SeededData data;
+    const std::size_t count = seed % 10 == 0 ? 3000 : engine() % 40;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t sizes[] = {0, 1, 7, 15, 127, 128, 300};
+        std::string label(engine() % 8 == 0 ? sizes[engine() % 7] : engine() % 20, ' ');
+        for (char& byte : label) {
+            byte = static_cast<char>(engine() >> 24);
+        }
+        const int kinds[] = {static_cast<int>(engine() % 70),
+                             static_cast<int>(engine() % 200) - 100,
+                             static_cast<int>(engine() % 300000), std::numeric_limits<int>::max(),
+                             std::numeric_limits<int>::min()};
+        // Mostly short bars; the largest ints for pies whose total is
+        // beyond an int (the bar charts take them down).
+        const auto kind = static_cast<unsigned>(engine() % 100);
+        const int value = kind < 60   ? kinds[0]
+                          : kind < 97 ? kinds[1]
+                          : kind < 98 ? kinds[2]
+                                      : kinds[3 + kind % 2];
+        data.labels.push_back(label);
+        data.values.push_back(value);
+    }
+    if (seed % 7 == 0 && !data.values.empty()) {
+        // A total of 0.
+        data.values.push_back(0);
+        data.labels.push_back("zero");
+        std::int64_t total = 0;
+        for (const int value : data.values) {
+            total += value;
+        }
+        data.values.back() =
+            total > std::numeric_limits<int>::max() || total < -std::numeric_limits<int>::max()
+                ? 0
+                : static_cast<int>(-total);
+    }
+    return data;
+}
+
+std::string reasonOf(const outcome::Status<Charts::Reason>& drawn) {
+    return drawn ? "done" : std::to_string(static_cast<int>(drawn.reason));
+}
+
+// The pair compared: Charts::writePieChart and Charts::writeBarChart of a
+// packed Charts::Data (the fast path) against the same charts of its lists
+// of labels and values (the rule), byte for byte and outcome for outcome, on
+// many seeded data sets.
+TEST(PackedCharts, GiveTheBytesOfTheRule) {
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        SeededData lists = seededData(seed);
+        if (seed % 2 == 0) {
+            // Bars of the largest ints would be gigabytes: smaller ones.
+            for (int& value : lists.values) {
+                value = value > 300000 ? value % 300000 : value;
+            }
+        }
+        Charts::Data packed;
+        for (std::size_t i = 0; i < lists.labels.size(); ++i) {
+            ASSERT_TRUE(Charts::addDatum(packed, lists.labels[i], lists.values[i]));
+        }
+        std::ostringstream byRule;
+        std::ostringstream byPackedData;
+        const bool pieChart = seed % 2 == 1;
+        const auto ruled =
+            pieChart ? Charts::writePieChart(byRule, "torta", lists.labels, lists.values)
+                     : Charts::writeBarChart(byRule, "barre", "x", "y", lists.labels, lists.values);
+        const auto fast = pieChart ? Charts::writePieChart(byPackedData, "torta", packed)
+                                   : Charts::writeBarChart(byPackedData, "barre", "x", "y", packed);
+        EXPECT_EQ(reasonOf(fast), reasonOf(ruled)) << "seed " << seed;
+        EXPECT_TRUE(byPackedData.str() == byRule.str()) << "seed " << seed;
+    }
 }
 
 // The chart stops at the first block its stream refuses: a bar of the

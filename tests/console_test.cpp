@@ -320,11 +320,11 @@ TEST(ReadWholeLineNumberWithText, ReadsAsTheDoubleReadAndGivesTheNumberAsTyped) 
              {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{1000}}) {
             std::string text = "before";
             const std::string withText = seenAfterRead(
-                [&](double& value) { return console::readWholeLineNumberOrError(value, text); },
-                row.input, piece);
-            const std::string plain = seenAfterRead(
-                [](double& value) { return console::readWholeLineNumberOrError(value); }, row.input,
+                [&](double& value) { return console::readWholeLineNumber(value, text); }, row.input,
                 piece);
+            const std::string plain =
+                seenAfterRead([](double& value) { return console::readWholeLineNumber(value); },
+                              row.input, piece);
             EXPECT_EQ(withText, plain) << row.input << ", pieces of " << piece;
             if (row.text != nullptr) {
                 EXPECT_EQ(withText.substr(0, 1), "1") << row.input;

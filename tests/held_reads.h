@@ -84,7 +84,7 @@ enum Read : char {
     kLeadingInt = 'i',
     kLeadingOperand = 'o',  // a 64-bit operand that an operator may follow
     kLine = 'l',
-    kLineOrError = 'L',
+    kLineView = 'L',  // the line's bytes seen where they are held, or copied
     kWord = 'w',
     kLastWord = 'W',
     kFinishLine = 'f',
@@ -145,15 +145,20 @@ inline std::string runRead(char read) {
             note << outcomeOf(ok) << value;
             break;
         }
+        case kLineView: {
+            std::string storage;
+            std::string_view line = "before";
+            const console::Read ok = console::readLineView(line, storage);
+            note << outcomeOf(ok) << '[' << line << ']';
+            break;
+        }
         case kLine:
-        case kLineOrError:
         case kWord:
         case kLastWord: {
             std::string text = "before";
-            const console::Read ok = read == kLine          ? console::readLine(text)
-                                     : read == kLineOrError ? console::readLineOrError(text)
-                                     : read == kWord        ? console::readWord(text)
-                                                            : console::readLastWord(text);
+            const console::Read ok = read == kLine   ? console::readLine(text)
+                                     : read == kWord ? console::readWord(text)
+                                                     : console::readLastWord(text);
             note << outcomeOf(ok) << '[' << text << ']';
             break;
         }
