@@ -722,9 +722,10 @@ bool stoppedDuringTheWork(const sandbox::Running& running, const fs::path& dir) 
     return temporaryHere();
 }
 
-// How far a stopped program has read the file at path, from the offset of
-// the descriptor it reads it through; -1 where no descriptor of it is open.
-long long readOffsetOf(pid_t pid, const fs::path& path) {
+// True when the stopped program has not yet read the file at path to its
+// size, from the offset of the descriptor it reads it through: a change made
+// now comes before its last look at the input.
+bool stillShortOfTheEnd(pid_t pid, const fs::path& path, std::uintmax_t size) {
     const fs::path target = fs::canonical(path);
     const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
     std::error_code error;
@@ -736,13 +737,12 @@ long long readOffsetOf(pid_t pid, const fs::path& path) {
         std::istringstream info(readFile("/proc/" + std::to_string(pid) + "/fdinfo/" +
                                          entry.path().filename().string()));
         std::string field;
-        long long offset = -1;
         while (info >> field && field != "pos:") {
         }
-        info >> offset;
-        return offset;
+        std::uintmax_t offset = 0;
+        return static_cast<bool>(info >> offset) && offset < size;
     }
-    return -1;
+    return false;
 }
 
 // Read while it is cut, grown or rewritten, an input gives an output that
@@ -777,12 +777,10 @@ TEST_F(ProgramRun, InputThatChangesWhileItIsReadLeavesTheOldOutput) {
             writeFile(dir / "out", "old");
             RunOptions options;
             options.whileRunning = [&](const sandbox::Running& running) {
-                if (stoppedDuringTheWork(running, dir)) {
-                    const long long offset = readOffsetOf(running.pid, dir / "in");
-                    if (offset >= 0 && offset < static_cast<long long>(kSize)) {
-                        c.change(dir / "in");
-                        changed = true;
-                    }
+                if (stoppedDuringTheWork(running, dir) &&
+                    stillShortOfTheEnd(running.pid, dir / "in", kSize)) {
+                    c.change(dir / "in");
+                    changed = true;
                 }
                 kill(running.pid, SIGCONT);
             };
@@ -829,11 +827,8 @@ TEST_F(ProgramRun, FolderReplacedByALinkDuringTheWorkGetsTheOutputOrKeepsItsOwn)
             RunOptions options;
             options.whileRunning = [&](const sandbox::Running& running) {
                 // A cut counts only while the program is short of the end.
-                auto stillReading = [&] {
-                    const long long offset = readOffsetOf(running.pid, dir / "in");
-                    return offset >= 0 && offset < static_cast<long long>(kSize);
-                };
-                if (stoppedDuringTheWork(running, dir / "sub") && (!c.inputCut || stillReading())) {
+                if (stoppedDuringTheWork(running, dir / "sub") &&
+                    (!c.inputCut || stillShortOfTheEnd(running.pid, dir / "in", kSize))) {
                     fs::rename(dir / "sub", dir / "moved");
                     fs::create_directory_symlink("elsewhere", dir / "sub");
                     if (c.inputCut) {
