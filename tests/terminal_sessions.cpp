@@ -1413,28 +1413,46 @@ TEST(AtATerminal, CtrlCDuringAShellCommandCancelsTheCommand) {
     }
 }
 
+// A stub opener (xdg-open) that says when it runs and then waits, failing,
+// until the test lets it end: keys and Ctrl-C typed meanwhile land while the
+// program waits for it.
+class WaitingOpener {
+public:
+    WaitingOpener() {
+        EXPECT_EQ(mkfifo((stubs.path / "go").c_str(), 0600), 0);
+        stubs.add("xdg-open", ": > '" + (stubs.path / "started").string() + "'\nread line < '" +
+                                  (stubs.path / "go").string() + "'\nexit 1\n");
+    }
+    Session::Options options() const {
+        Session::Options options;
+        options.path = stubs.path.string();
+        return options;
+    }
+    bool waitUntilStarted() const {
+        for (int i = 0; i < 1000 && !fs::exists(stubs.path / "started"); ++i) {
+            usleep(10000);
+        }
+        return fs::exists(stubs.path / "started");
+    }
+    void letEnd() const {
+        std::ofstream(stubs.path / "go") << "\n";
+    }
+
+private:
+    StubFolder stubs;
+};
+
 // Keys typed while the opener runs are neither echoed nor edited by the
 // terminal: they reach the editor at the next prompt, whole. The stub opener
 // says when it runs and waits until the test has typed.
 TEST(AtATerminal, KeysTypedWhileWorkRunsReachTheEditorWhole) {
-    StubFolder stubs;
-    ASSERT_EQ(mkfifo((stubs.path / "go").c_str(), 0600), 0);
-    stubs.add("xdg-open", ": > '" + (stubs.path / "started").string() + "'\nread line < '" +
-                              (stubs.path / "go").string() + "'\nexit 1\n");
-    Session::Options options;
-    options.path = stubs.path.string();
-    Session session(Session::Kind::kTerminal, kUtf8Locale, options);
+    WaitingOpener opener;
+    Session session(Session::Kind::kTerminal, kUtf8Locale, opener.options());
     ASSERT_TRUE(session.waitForEditor(kPrompt));
     session.type("helpsite\r");
-    for (int i = 0; i < 1000 && !fs::exists(stubs.path / "started"); ++i) {
-        usleep(10000);
-    }
-    ASSERT_TRUE(fs::exists(stubs.path / "started"));
+    ASSERT_TRUE(opener.waitUntilStarted());
     session.type("hb\x1b[D");
-    {
-        std::ofstream go(stubs.path / "go");
-        go << "\n";
-    }
+    opener.letEnd();
     ASSERT_TRUE(session.waitFor("Apri questo indirizzo nel browser: "));
     ASSERT_TRUE(session.waitForEditor(kPrompt));
     EXPECT_TRUE(session.waitFor("Path: hb\x1b[K\r\x1b[7C"));
@@ -1451,29 +1469,18 @@ TEST(AtATerminal, KeysTypedWhileWorkRunsReachTheEditorWhole) {
 // quiet terminal does not echo shown by the program, and neither the address
 // nor the page after it.
 TEST(AtATerminal, CtrlCWhileTheOpenerRunsShowsItAndCancels) {
-    StubFolder stubs;
-    ASSERT_EQ(mkfifo((stubs.path / "go").c_str(), 0600), 0);
-    stubs.add("xdg-open", ": > '" + (stubs.path / "started").string() + "'\nread line < '" +
-                              (stubs.path / "go").string() + "'\nexit 1\n");
-    Session::Options options;
-    options.path = stubs.path.string();
-    Session session(Session::Kind::kTerminal, kUtf8Locale, options);
+    WaitingOpener opener;
+    Session session(Session::Kind::kTerminal, kUtf8Locale, opener.options());
     ASSERT_TRUE(session.waitForEditor(kPrompt));
     session.type("helpsite\r");
-    for (int i = 0; i < 1000 && !fs::exists(stubs.path / "started"); ++i) {
-        usleep(10000);
-    }
-    ASSERT_TRUE(fs::exists(stubs.path / "started"));
+    ASSERT_TRUE(opener.waitUntilStarted());
     session.skipWhatArrived();
     const std::size_t cancelAt = session.output.size();
     session.type("\x03");
     ASSERT_TRUE(session.waitFor("^C\r\n\r\n\r\n" + std::string(kPrompt)));
     ASSERT_TRUE(session.waitFor("\x1b[K"));
     EXPECT_EQ(session.output.find("Apri questo indirizzo", cancelAt), std::string::npos);
-    {
-        std::ofstream go(stubs.path / "go");
-        go << "\n";
-    }
+    opener.letEnd();
     session.type("x\r");
     EXPECT_EQ(session.exitStatus(), 0);
     EXPECT_EQ(session.history(), "helpsite\nx\n");
