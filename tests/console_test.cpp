@@ -267,23 +267,12 @@ template <typename ReadDouble>
 std::string seenAfterRead(ReadDouble read, const std::string& input, std::size_t piece) {
     heldreads::PiecedInput& buffer = heldreads::heldInput();
     buffer.reset(input, piece);
-    std::ostringstream printed;
-    std::streambuf* const oldIn = std::cin.rdbuf(&buffer);
-    std::streambuf* const oldOut = std::cout.rdbuf(printed.rdbuf());
-    std::ostream* const oldTie = std::cin.tie(nullptr);
-    double value = 7.25;
-    const console::Read outcome = read(value);
-    std::string seen = heldreads::outcomeOf(outcome) + heldreads::decimal(value) + ' ' +
-                       heldreads::stateOf(std::cin);
-    std::cin.clear();
-    seen += " unread[";
-    seen.append(std::istreambuf_iterator<char>(std::cin), {});
-    seen += "] printed[" + printed.str() + "]";
-    std::cin.tie(oldTie);
-    std::cin.rdbuf(oldIn);
-    std::cout.rdbuf(oldOut);
-    std::cin.clear();
-    return seen;
+    return heldreads::seenThrough(buffer, [&read] {
+        double value = 7.25;
+        const console::Read outcome = read(value);
+        return heldreads::outcomeOf(outcome) + heldreads::decimal(value) + ' ' +
+               heldreads::stateOf(std::cin) + ' ';
+    });
 }
 
 // The read that also gives the number's text takes and refuses what the

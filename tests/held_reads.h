@@ -169,25 +169,17 @@ inline std::string runRead(char read) {
     return note.str();
 }
 
-// Runs the reads of script on input served in pieces of piece bytes, through
-// the buffer read in place or through another one, and returns what the
-// program could see of each read and what was left unread.
-inline std::string runScript(std::string_view script, const std::string& input, std::size_t piece,
-                             bool inPlace) {
-    PiecedInput other;
-    PiecedInput& buffer = inPlace ? heldInput() : other;
-    buffer.reset(input, piece);
+// What reads (a function that reads from std::cin and notes what it saw)
+// note with buffer as standard input, untied as the program's is, followed
+// by what they left unread and what they printed; the standard streams are
+// given back afterwards.
+template <typename Reads>
+std::string seenThrough(std::streambuf& buffer, Reads reads) {
     std::ostringstream printed;
     std::streambuf* const oldIn = std::cin.rdbuf(&buffer);
     std::streambuf* const oldOut = std::cout.rdbuf(printed.rdbuf());
-    // Untied, as the program's standard input is.
     std::ostream* const oldTie = std::cin.tie(nullptr);
-    std::string seen;
-    for (const char read : script) {
-        seen += read;
-        seen += runRead(read);
-        seen += ' ' + stateOf(std::cin) + '|';
-    }
+    std::string seen = reads();
     std::cin.clear();
     seen += "unread[";
     seen.append(std::istreambuf_iterator<char>(std::cin), {});
@@ -197,6 +189,25 @@ inline std::string runScript(std::string_view script, const std::string& input, 
     std::cout.rdbuf(oldOut);
     std::cin.clear();
     return seen;
+}
+
+// Runs the reads of script on input served in pieces of piece bytes, through
+// the buffer read in place or through another one, and returns what the
+// program could see of each read and what was left unread.
+inline std::string runScript(std::string_view script, const std::string& input, std::size_t piece,
+                             bool inPlace) {
+    PiecedInput other;
+    PiecedInput& buffer = inPlace ? heldInput() : other;
+    buffer.reset(input, piece);
+    return seenThrough(buffer, [script] {
+        std::string seen;
+        for (const char read : script) {
+            seen += read;
+            seen += runRead(read);
+            seen += ' ' + stateOf(std::cin) + '|';
+        }
+        return seen;
+    });
 }
 
 }  // namespace heldreads
